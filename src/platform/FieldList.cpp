@@ -1,0 +1,67 @@
+#include "platform/FieldList.h"
+
+#include <cstdio>
+
+#include "platform/MathUtil.h"
+#include "platform/Template.h"
+
+namespace platform {
+
+glm::vec4 ParseColor(const nlohmann::json& value, bool& ok) {
+    ok = false;
+    if (!value.is_string()) return {};
+    const std::string text = value.get<std::string>();
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return {};
+    unsigned parts[4] = {0, 0, 0, 255};
+    const size_t count = (text.size() - 1) / 2;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned v = 0;
+        for (size_t k = 1 + i * 2; k < 1 + i * 2 + 2; ++k) {
+            const char c = text[k];
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
+            else return {};
+        }
+        parts[i] = v;
+    }
+    ok = true;
+    return glm::vec4(parts[0], parts[1], parts[2], parts[3]) / 255.0f;
+}
+
+bool FieldCodec<glm::quat>::Load(const nlohmann::json& j, glm::quat& out, FieldLoadContext&, std::string& error) {
+    // Rotations are written as Euler degrees, like placements.
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+        return error = "expected Euler angles [x, y, z] in degrees", false;
+    out = EulerToQuat({j[0].get<float>(), j[1].get<float>(), j[2].get<float>()});
+    return true;
+}
+
+nlohmann::json FieldCodec<glm::quat>::Dump(const glm::quat& v) {
+    const glm::vec3 e = QuatToEuler(v);
+    return nlohmann::json::array({e.x, e.y, e.z});
+}
+
+bool FieldCodec<const Template*>::Load(const nlohmann::json& j, const Template*& out, FieldLoadContext& ctx,
+                                       std::string& error) {
+    if (j.is_null()) return out = nullptr, true;
+    if (!j.is_string()) return error = "expected a template path", false;
+    if (!ctx.loadTemplate) return error = "templates cannot be loaded here", false;
+    out = ctx.loadTemplate(j.get<std::string>(), error);
+    return out != nullptr;
+}
+
+nlohmann::json FieldCodec<const Template*>::Dump(const Template* v) {
+    return v ? nlohmann::json(v->Path()) : nlohmann::json(nullptr);
+}
+
+bool ParseReferencePath(const std::string& text, std::string& path, std::string& typeName) {
+    if (text.empty() || text[0] != '@') return false;
+    const size_t hash = text.find('#');
+    path = text.substr(1, hash == std::string::npos ? std::string::npos : hash - 1);
+    typeName = hash == std::string::npos ? "" : text.substr(hash + 1);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/PlatformApp.h"
+#include "platform/PlatformAudio.h"
+#include "platform/PlatformHaptics.h"
+#include "platform/PlatformPrefs.h"
+#include "platform/PlatformResources.h"
+#include "platform/PlatformScene.h"
+#include "platform/Random.h"
+
+namespace platform {
+
+class PlatformPool;
+
+// The one context that owns every engine service for a run (or a test). The game's
+// process-wide statics (instances, save-data access, tables) live within its lifetime:
+// Platform::Current() is the context being run, and there is at most one at a time.
+class Platform {
+public:
+    struct Options {
+        std::filesystem::path assetRoot = "assets";
+        uint64_t seed = 1;
+    };
+
+    explicit Platform(const Options& options);
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    static Platform& Current();
+    static bool HasCurrent();
+
+    PlatformScene& Scene() { return *scene; }
+    PlatformResources& Resources() { return *resources; }
+    PlatformPrefs& Prefs() { return *prefs; }
+    void SetPrefs(std::unique_ptr<PlatformPrefs> store) { prefs = std::move(store); }
+    PlatformApp& App() { return app; }
+    PlatformAudio& Audio() { return audio; }
+    PlatformHaptics& Haptics() { return haptics; }
+    PlatformPool& Pool() { return *pool; }
+    Random& Rng() { return random; }
+
+    // One frame of the whole engine (see PlatformScene::Frame).
+    void Frame(double realDt) { scene->Frame(realDt); }
+
+private:
+    PlatformApp app;
+    PlatformAudio audio;
+    PlatformHaptics haptics;
+    Random random;
+    std::unique_ptr<PlatformPrefs> prefs;
+    std::unique_ptr<PlatformScene> scene;
+    std::unique_ptr<PlatformResources> resources;
+    std::unique_ptr<PlatformPool> pool;
+};
+
+}  // namespace platform
