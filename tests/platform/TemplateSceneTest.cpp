@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> order;
+
+// Points at things inside and outside its own template.
+class Linker : public Behaviour {
+public:
+    Ref<SceneObject> muzzle;
+    Ref<Linker> self;
+    const Template* other = nullptr;
+    std::vector<Ref<SceneObject>> parts;
+    int power = 0;
+    static void DescribeFields(FieldList& f) {
+        f.Add("muzzle", &Linker::muzzle);
+        f.Add("self", &Linker::self);
+        f.Add("other", &Linker::other);
+        f.Add("parts", &Linker::parts);
+        f.Required("power", &Linker::power);
+    }
+};
+
+class Recorder : public Behaviour {
+public:
+    std::string label;
+    static void DescribeFields(FieldList& f) { f.Add("label", &Recorder::label); }
+    void Awake() override { order.push_back(label + ".Awake"); }
+    void Start() override { order.push_back(label + ".Start"); }
+};
+
+class AssetFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        BehaviourTypes::Register<Linker>("Linker");
+        BehaviourTypes::Register<Recorder>("Recorder");
+    }
+    AssetFixture() {
+        root = fs::temp_directory_path() / ("garrison-assets-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "Prefabs");
+        fs::create_directories(root / "Scenes");
+        order.clear();
+    }
+    ~AssetFixture() override { fs::remove_all(root); }
+
+    void Write(const std::string& path, const std::string& text) {
+        fs::create_directories((root / path).parent_path());
+        std::ofstream(root / path) << text;
+    }
+    Platform& Make() {
+        Platform::Options options;
+        options.assetRoot = root;
+        platform = std::make_unique<Platform>(options);
+        return *platform;
+    }
+
+    fs::path root;
+    std::unique_ptr<Platform> platform;
+};
+
+const char* kGun = R"({"name": "Gun", "components": [{"type": "Linker", "power": 3,
+    "muzzle": "@Barrel/Muzzle", "self": "@#Linker", "other": "Prefabs/Bullet", "parts": ["@Barrel", "@"]}],
+  "children": [{"name": "Barrel", "position": [0, 1, 0], "children": [{"name": "Muzzle", "position": [0, 0, 2]}]}]})";
+
+TEST_F(AssetFixture, InstantiatingRemapsInnerReferencesAndKeepsOuterOnes) {
+    Write("Prefabs/Gun.json", kGun);
+    Write("Prefabs/Bullet.json", R"({"name": "Bullet"})");
+    Platform& p = Make();
+    std::string error;
+    const Template* gun = p.Resources().LoadTemplate("Prefabs/Gun", error);
+    ASSERT_TRUE(gun) << error;
+    SceneObject* a = p.Scene().Instantiate(*gun);
+    SceneObject* b = p.Scene().Instantiate(*gun);
+    for (SceneObject* copy : {a, b}) {
+        Linker* l = copy->Get<Linker>();
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->power, 3);
+        EXPECT_EQ(l->muzzle.Get(), copy->Find("Barrel/Muzzle"));
+        EXPECT_EQ(l->self.Get(), l);
+        ASSERT_EQ(l->parts.size(), 2u);
+        EXPECT_EQ(l->parts[0].Get(), copy->Find("Barrel"));
+        EXPECT_EQ(l->parts[1].Get(), copy);
+        EXPECT_EQ(l->other, p.Resources().FindLoadedTemplate("Prefabs/Bullet")) << "outside references stay";
+        EXPECT_TRUE(copy->ActiveInHierarchy());
+    }
+    EXPECT_NE(a->Get<Linker>()->muzzle.Get(), b->Get<Linker>()->muzzle.Get());
+    EXPECT_FALSE(gun->Root()->ActiveInHierarchy()) << "the template itself stays inactive";
+    EXPECT_NEAR(glm::distance(a->Find("Barrel/Muzzle")->Position(), glm::vec3(0, 1, 2)), 0, 1e-5);
+}
+
+TEST_F(AssetFixture, BrokenFilesNameTheFileThePlaceAndTheReason) {
+    struct Row {
+        const char* text;
+        const char* expectedPart;
+    };
+    const Row rows[] = {
+        {R"({"name": "X", "components": [{"type": "Nope"}]})", "/components/0/type: unknown type Nope"},
+        {R"({"name": "X", "components": [{"type": "Linker"}]})", "/components/0: missing required field \"power\""},
+        {R"({"name": "X", "components": [{"type": "Linker", "power": 1, "muzzle": "@Missing"}]})",
+         "dangling reference @Missing"},
+        {R"({"name": "X", "components": [{"type": "Linker", "power": "strong"}]})", "/components/0/power: expected an integer"},
+        {R"({"name": "X", "components": [{"type": "Linker", "power": 1, "parts": ["@", 7]}]})",
+         "/components/0/parts/1: expected a reference"},
+        {R"({"name": "X", "position": [1, 2]})", "/position: expected an array of 3 numbers"},
+        {R"({"name": "X", "colour": 1})", "/colour: unknown key"},
+        {R"({"name": "X", "layer": "Nowhere"})", "/layer: unknown layer"},
+        {R"({"name": "X", "children": [{"position": [0, 0, 0]}]})", "/children/0: missing required field \"name\""},
+        {"{\"name\": \"X\",\n  \"children\": [}", "Bad.json:2:"},
+        {R"({"name": "X", "components": [{"type": "Linker", "power": 1, "other": "Prefabs/Bad"}]})", "the template contains itself"},
+    };
+    for (const Row& row : rows) {
+        Write("Prefabs/Bad.json", row.text);
+        Platform& p = Make();
+        std::string error;
+        EXPECT_FALSE(p.Resources().LoadTemplate("Prefabs/Bad", error));
+        EXPECT_NE(error.find("Bad.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(row.expectedPart), std::string::npos) << "got: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+        platform.reset();
+    }
+}
+
+TEST_F(AssetFixture, ResourcePathsCannotLeaveTheAssetRoot) {
+    Write("Config/A.json", "{}");
+    fs::create_directories(root.parent_path() / "outside-garrison");
+    std::ofstream(root.parent_path() / "outside-garrison" / "secret.txt") << "x";
+    fs::create_symlink(root.parent_path() / "outside-garrison" / "secret.txt", root / "Config" / "link.txt");
+    Platform& p = Make();
+    std::string error;
+    EXPECT_TRUE(p.Resources().ReadText("Config/A", error));
+    for (const char* bad : {"../outside-garrison/secret.txt", "/etc/passwd", "Config/../../x", "Config\\A.json",
+                            "Config/link.txt", ""}) {
+        EXPECT_FALSE(p.Resources().ReadText(bad, error)) << bad;
+    }
+    fs::remove_all(root.parent_path() / "outside-garrison");
+}
+
+TEST_F(AssetFixture, StartSceneCreatesEverythingBeforeAnyStart) {
+    Write("Scenes/Start.json", R"([
+      {"name": "A", "components": [{"type": "Recorder", "label": "A"}]},
+      {"name": "B", "components": [{"type": "Recorder", "label": "B"}],
+       "children": [{"name": "C", "components": [{"type": "Recorder", "label": "C"}]}]}])");
+    Platform& p = Make();
+    std::string error;
+    ASSERT_TRUE(p.Scene().LoadStartScene("Start", error)) << error;
+    p.Frame(1.0 / 60);
+    EXPECT_EQ(order, (std::vector<std::string>{"A.Awake", "B.Awake", "C.Awake", "A.Start", "B.Start", "C.Start"}));
+}
+
+TEST_F(AssetFixture, LevelScenesLoadAsynchronouslyAndReplaceEachOther) {
+    Write("Scenes/Start.json", R"([{"name": "Manager"}])");
+    Write("Scenes/GameScene_1.json", R"([{"name": "Base1", "components": [{"type": "Recorder", "label": "one"}]},
+                                         {"name": "Keeper"}])");
+    Write("Scenes/GameScene_2.json", R"([{"name": "Base2"}])");
+    Platform& p = Make();
+    PlatformScene& scene = p.Scene();
+    std::string error;
+    ASSERT_TRUE(scene.LoadStartScene("Start", error)) << error;
+
+    auto load = scene.LoadSceneAsync("GameScene_1");
+    load->allowActivation = false;
+    for (int i = 0; i < 5; ++i) p.Frame(1.0 / 60);
+    EXPECT_FLOAT_EQ(load->progress, 0.9f) << "held back at 0.9";
+    EXPECT_FALSE(load->isDone);
+    EXPECT_EQ(scene.FindObject("Base1"), nullptr);
+    EXPECT_TRUE(order.empty()) << "nothing of the scene is created before activation";
+    load->allowActivation = true;
+    p.Frame(1.0 / 60);
+    EXPECT_TRUE(load->isDone);
+    ASSERT_NE(scene.FindObject("Base1"), nullptr);
+    SceneObject* keeper = scene.FindObject("Keeper");
+    scene.KeepAcrossLoads(keeper);
+    Ref<SceneObject> base1(scene.FindObject("Base1"));
+
+    auto second = scene.LoadSceneAsync("GameScene_2");
+    for (int i = 0; i < 3 && !second->isDone; ++i) p.Frame(1.0 / 60);
+    EXPECT_TRUE(second->isDone);
+    EXPECT_FALSE(base1) << "the previous level scene is unloaded";
+    EXPECT_NE(scene.FindObject("Base2"), nullptr);
+    EXPECT_NE(scene.FindObject("Keeper"), nullptr) << "kept across loads";
+    EXPECT_NE(scene.FindObject("Manager"), nullptr) << "the start scene stays";
+}
+
+TEST_F(AssetFixture, AMissingSceneEndsTheLoadWithAnError) {
+    Platform& p = Make();
+    auto load = p.Scene().LoadSceneAsync("GameScene_9");
+    p.Frame(1.0 / 60);
+    EXPECT_TRUE(load->isDone);
+    EXPECT_NE(load->error.find("missing"), std::string::npos) << load->error;
+}
+
+}  // namespace
