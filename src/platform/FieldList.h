@@ -116,6 +116,25 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     }
 };
 
+template <int N>
+struct FieldCodec<glm::vec<N, bool, glm::defaultp>> {
+    using V = glm::vec<N, bool, glm::defaultp>;
+    static bool Load(const nlohmann::json& j, V& out, FieldLoadContext&, std::string& error) {
+        if (!j.is_array() || j.size() != N) return error = "expected an array of " + std::to_string(N) + " booleans", false;
+        for (int i = 0; i < N; ++i) {
+            if (!j[i].is_boolean()) return error = "expected an array of " + std::to_string(N) + " booleans", false;
+            out[i] = j[i].get<bool>();
+        }
+        return true;
+    }
+    static void Copy(const V& src, V& dst, const FieldCopyContext&) { dst = src; }
+    static nlohmann::json Dump(const V& v) {
+        nlohmann::json a = nlohmann::json::array();
+        for (int i = 0; i < N; ++i) a.push_back(static_cast<bool>(v[i]));
+        return a;
+    }
+};
+
 template <>
 struct FieldCodec<glm::quat> {
     static bool Load(const nlohmann::json& j, glm::quat& out, FieldLoadContext& ctx, std::string& error);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/PlatformApp.h"
+#include "platform/PhysicsLayers.h"
 #include "platform/PlatformAudio.h"
 #include "platform/PlatformHaptics.h"
 #include "platform/PlatformPrefs.h"
@@ -14,6 +15,7 @@
 namespace platform {
 
 class PlatformPool;
+class PlatformPhysics;
 
 // The one context that owns every engine service for a run (or a test). The game's
 // process-wide statics (instances, save-data access, tables) live within its lifetime:
@@ -41,7 +43,12 @@ public:
     PlatformAudio& Audio() { return audio; }
     PlatformHaptics& Haptics() { return haptics; }
     PlatformPool& Pool() { return *pool; }
+    PlatformPhysics& Physics() { return *physics; }
     Random& Rng() { return random; }
+    // The named layers and their collision matrix (assets/Settings/Project.json).
+    PhysicsLayers& Layers() { return layers; }
+    // Reads the project settings; false with a one-line error naming the file, place and reason.
+    bool LoadProjectSettings(std::string& error);
 
     // One frame of the whole engine (see PlatformScene::Frame).
     void Frame(double realDt) { scene->Frame(realDt); }
@@ -51,10 +58,12 @@ private:
     PlatformAudio audio;
     PlatformHaptics haptics;
     Random random;
+    PhysicsLayers layers;
     std::unique_ptr<PlatformPrefs> prefs;
     std::unique_ptr<PlatformScene> scene;
     std::unique_ptr<PlatformResources> resources;
     std::unique_ptr<PlatformPool> pool;
+    std::unique_ptr<PlatformPhysics> physics;
 };
 
 }  // namespace platform

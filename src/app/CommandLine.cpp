@@ -1,0 +1,82 @@
+#include "app/CommandLine.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/PlatformApp.h"
+
+namespace fs = std::filesystem;
+
+bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& options, int& exitCode) {
+    CLI::App cli{"Garrison: build a base, raise an army, take the enemy's base.", "garrison"};
+    cli.add_flag("--headless", options.headless, "run without a window (fixed 1/60 s frames, as fast as possible)");
+    int frames = -1;
+    cli.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
+    cli.add_option("--data-dir", options.dataDir, "where the save store lives (default: the user's data directory)");
+    cli.add_option("--assets", options.assetDir, "the asset folder (default: the assets beside the binary)");
+    cli.add_option("--lang", options.lang, "device language: a name (English, Chinese, ChineseTraditional, ...) or a locale code (en_US, zh_CN, zh_TW)");
+    cli.add_option("--today", options.today, "device date, YYYY-MM-DD");
+    cli.add_option("--scene", options.scene, "start this scene instead of the start scene");
+    cli.add_flag("--state", options.printState, "print the game's state as one JSON line at exit");
+    uint64_t seed = 0;
+    auto* seedOption = cli.add_option("--seed", seed, "seed of the random source (default: from the clock)");
+    cli.add_option("--screenshot", options.screenshot, "write the last frame as a PNG file");
+    std::string size;
+    cli.add_option("--size", size, "window size WxH (default 540x960)");
+    bool noVsync = false;
+    cli.add_flag("--no-vsync", noVsync, "render as fast as possible");
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        cli.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        exitCode = cli.exit(e, std::cout, std::cerr) == 0 ? 0 : 2;
+        return false;
+    }
+    if (frames > 0) options.frames = frames;
+    if (*seedOption) options.seed = seed;
+    options.vsync = !noVsync;
+    if (!options.today.empty() && !platform::PlatformApp::IsValidDate(options.today)) {
+        std::cerr << "garrison: --today must be a date YYYY-MM-DD, got '" << options.today << "'\n";
+        exitCode = 2;
+        return false;
+    }
+    if (!options.lang.empty()) {
+        platform::PlatformApp probe;
+        if (!probe.SetDeviceLanguageFrom(options.lang)) {
+            std::cerr << "garrison: --lang: unknown language '" << options.lang << "'\n";
+            exitCode = 2;
+            return false;
+        }
+    }
+    if (!size.empty()) {
+        int w = 0, h = 0;
+        char x = 0;
+        if (std::sscanf(size.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 ||
+            w > 8192 || h > 8192) {
+            std::cerr << "garrison: --size must be WxH, for example 540x960\n";
+            exitCode = 2;
+            return false;
+        }
+        options.width = w;
+        options.height = h;
+    }
+    return true;
+}
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "garrison").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "garrison").string();
+    return "garrison-data";
+}
+
+std::string DefaultAssetDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return (exe.parent_path() / "assets").string();
+    return "assets";
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppOptions.h"
+
+namespace platform {
+class Platform;
+}
+
+// One run of the game: builds the engine context, checks the content, opens the save
+// store, loads the start scene and drives the frames (headless, or in the window).
+class GameApp {
+public:
+    explicit GameApp(AppOptions options);
+    ~GameApp();
+
+    // The whole run; returns the process exit status (2 for broken content or save store).
+    int Run();
+
+    // The steps of Run, for tests and benchmarks. Boot returns false with `error` set to
+    // the one line to print.
+    bool Boot(std::string& error);
+    void RunFrames(int count);
+    nlohmann::json State() const;
+    platform::Platform& Ctx() { return *platform; }
+
+private:
+    bool CheckContent(std::string& error);
+    bool OpenSaveStore(std::string& error);
+    int RunHeadless();
+    int RunWindowed();
+
+    AppOptions options;
+    std::unique_ptr<platform::Platform> platform;
+    long framesRun = 0;
+};

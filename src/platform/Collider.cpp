@@ -1,0 +1,26 @@
+#include "platform/Collider.h"
+
+#include "platform/Body.h"
+#include "platform/Platform.h"
+#include "platform/PlatformPhysics.h"
+
+namespace platform {
+
+void Collider::OnEnable() { Ctx().Physics().Register(*this); }
+
+void Collider::OnDisable() { Ctx().Physics().Unregister(*this); }
+
+void Collider::SetTrigger(bool value) {
+    if (isTrigger == value) return;
+    isTrigger = value;
+    if (IsActiveAndEnabled()) Ctx().Physics().OnTriggerChanged(*this);
+}
+
+Body* Collider::AttachedBody() const { return attachedBody.Get(); }
+
+void Collider::DescribeFields(FieldList& f) {
+    f.Add("isTrigger", &Collider::isTrigger);
+    f.Add("center", &Collider::center);
+}
+
+}  // namespace platform
