@@ -11,6 +11,16 @@ glm::vec4 ParseColor(const nlohmann::json& value, bool& ok) {
     ok = false;
     if (!value.is_string()) return {};
     const std::string text = value.get<std::string>();
+    // The palette templates may name instead of writing hex.
+    static const std::pair<const char*, const char*> named[] = {
+        {"white", "#FFFFFF"},  {"black", "#000000"}, {"grey", "#808080"},   {"gray", "#808080"},
+        {"red", "#E53935"},    {"green", "#43A047"}, {"blue", "#1E88E5"},   {"yellow", "#FDD835"},
+        {"orange", "#FB8C00"}, {"gold", "#FFC107"},  {"brown", "#795548"},  {"purple", "#8E24AA"},
+        {"cyan", "#00ACC1"},   {"pink", "#EC407A"},  {"sand", "#D7C49E"},   {"grass", "#7CB342"},
+        {"steel", "#78909C"},  {"skin", "#F1C27D"},  {"darkgreen", "#2E7D32"}, {"darkred", "#8E1B1B"},
+        {"clear", "#00000000"}};
+    for (const auto& [colourName, hex] : named)
+        if (text == colourName) return ParseColor(nlohmann::json(hex), ok);
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return {};
     unsigned parts[4] = {0, 0, 0, 255};
     const size_t count = (text.size() - 1) / 2;

@@ -263,6 +263,35 @@ public:
     void Required(const std::string& name, M C::*member) {
         Add(name, member, true);
     }
+    // An enum written by name in JSON ("Box", "Sphere"); `names` are in enum value order.
+    template <class C, class E>
+    void AddEnum(const std::string& name, E C::*member, std::vector<std::string> names) {
+        static_assert(std::is_enum_v<E>);
+        Field f;
+        f.name = name;
+        f.load = [member, names](const nlohmann::json& j, Behaviour& b, FieldLoadContext&, std::string& err) {
+            if (j.is_string()) {
+                for (size_t i = 0; i < names.size(); ++i) {
+                    if (names[i] == j.get<std::string>()) {
+                        static_cast<C&>(b).*member = static_cast<E>(i);
+                        return true;
+                    }
+                }
+            }
+            std::string known;
+            for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+            err = "unknown name " + j.dump() + " (one of " + known + ")";
+            return false;
+        };
+        f.copy = [member](const Behaviour& src, Behaviour& dst, const FieldCopyContext&) {
+            static_cast<C&>(dst).*member = static_cast<const C&>(src).*member;
+        };
+        f.dump = [member, names](const Behaviour& b) {
+            const size_t i = static_cast<size_t>(static_cast<const C&>(b).*member);
+            return nlohmann::json(i < names.size() ? names[i] : std::to_string(i));
+        };
+        fields.push_back(std::move(f));
+    }
 
     const std::vector<Field>& All() const { return fields; }
     const Field* Find(const std::string& name) const {
