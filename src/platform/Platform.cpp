@@ -5,6 +5,8 @@
 #include "platform/MemoryPrefs.h"
 #include "platform/PlatformPhysics.h"
 #include "platform/PlatformPool.h"
+#include "platform/RecordingAnalytics.h"
+#include "platform/ScriptedAds.h"
 
 namespace platform {
 
@@ -12,16 +14,26 @@ namespace {
 Platform* current = nullptr;
 }
 
+struct Platform::ServicePump : FrameSystem {
+    explicit ServicePump(Platform& p) : platform(p) {}
+    void BeforeUpdate(float realDt) override { platform.Ads().Update(realDt); }
+    Platform& platform;
+};
+
 Platform::Platform(const Options& options) : random(options.seed) {
     assert(!current && "only one Platform context may exist at a time");
     current = this;
     prefs = std::make_unique<MemoryPrefs>();
+    analytics = std::make_unique<RecordingAnalytics>();
+    ads = std::make_unique<ScriptedAds>();
     scene = std::make_unique<PlatformScene>(this);
     resources = std::make_unique<PlatformResources>(*scene, options.assetRoot);
     pool = std::make_unique<PlatformPool>(*scene);
     physics = std::make_unique<PlatformPhysics>(*scene, layers);
     scene->AddSystem(physics.get());
     scene->AddSystem(pool.get());
+    pump = std::make_unique<ServicePump>(*this);
+    scene->AddSystem(pump.get());
     resources->SetLayerLookup([this](const std::string& name) { return layers.LayerOf(name); });
     scene->SetSceneBuilder([this](const std::string& name, std::vector<SceneObject*>& roots, std::string& error) {
         return resources->BuildScene(name, roots, error);
@@ -31,6 +43,7 @@ Platform::Platform(const Options& options) : random(options.seed) {
 Platform::~Platform() {
     // The scene goes first, while every service is still there for OnDestroy hooks.
     scene.reset();
+    pump.reset();
     physics.reset();
     pool.reset();
     resources.reset();
@@ -45,6 +58,24 @@ bool Platform::LoadProjectSettings(std::string& error) {
     auto parsed = PhysicsLayers::Parse(*text, file ? file->string() : path, error);
     if (!parsed) return false;
     layers = *parsed;
+
+    const auto read = [this, &error](const std::string& settingsPath, std::string& fileName) -> std::optional<std::string> {
+        auto content = resources->ReadText(settingsPath, error);
+        const auto found = resources->Resolve(settingsPath);
+        fileName = found ? found->string() : settingsPath;
+        return content;
+    };
+    std::string fileName;
+    const auto servicesText = read("Settings/Services", fileName);
+    if (!servicesText) return false;
+    auto parsedServices = ServiceSettings::Parse(*servicesText, fileName, error);
+    if (!parsedServices) return false;
+    services = *parsedServices;
+    const auto adsText = read("Settings/Ads", fileName);
+    if (!adsText) return false;
+    auto parsedAds = LocalAdNetwork::ParseAdsSettings(*adsText, fileName, error);
+    if (!parsedAds) return false;
+    adsSettings = *parsedAds;
     return true;
 }
 

@@ -4,13 +4,17 @@
 #include <memory>
 
 #include "platform/PlatformApp.h"
+#include "platform/LocalAdNetwork.h"
 #include "platform/PhysicsLayers.h"
+#include "platform/PlatformAds.h"
+#include "platform/PlatformAnalytics.h"
 #include "platform/PlatformAudio.h"
 #include "platform/PlatformHaptics.h"
 #include "platform/PlatformPrefs.h"
 #include "platform/PlatformResources.h"
 #include "platform/PlatformScene.h"
 #include "platform/Random.h"
+#include "platform/ServiceSettings.h"
 
 namespace platform {
 
@@ -45,9 +49,18 @@ public:
     PlatformPool& Pool() { return *pool; }
     PlatformPhysics& Physics() { return *physics; }
     Random& Rng() { return random; }
+    // Analytics sinks and the ad service; a fresh context has recording / scripted doubles.
+    PlatformAnalytics& Analytics() { return *analytics; }
+    void SetAnalytics(std::unique_ptr<PlatformAnalytics> service) { analytics = std::move(service); }
+    PlatformAds& Ads() { return *ads; }
+    void SetAds(std::unique_ptr<PlatformAds> service) { ads = std::move(service); }
+
     // The named layers and their collision matrix (assets/Settings/Project.json).
     PhysicsLayers& Layers() { return layers; }
-    // Reads the project settings; false with a one-line error naming the file, place and reason.
+    const ServiceSettings& Services() const { return services; }
+    const AdsSettings& AdSettings() const { return adsSettings; }
+    // Reads Settings/Project, Settings/Services and Settings/Ads; false with a one-line
+    // error naming the file, the place and the reason.
     bool LoadProjectSettings(std::string& error);
 
     // One frame of the whole engine (see PlatformScene::Frame).
@@ -59,6 +72,12 @@ private:
     PlatformHaptics haptics;
     Random random;
     PhysicsLayers layers;
+    ServiceSettings services;
+    AdsSettings adsSettings;
+    std::unique_ptr<PlatformAnalytics> analytics;
+    std::unique_ptr<PlatformAds> ads;
+    struct ServicePump;  // delivers ad events once a frame, on the main thread
+    std::unique_ptr<ServicePump> pump;
     std::unique_ptr<PlatformPrefs> prefs;
     std::unique_ptr<PlatformScene> scene;
     std::unique_ptr<PlatformResources> resources;
