@@ -31,9 +31,13 @@ Platform::Platform(const Options& options) : random(options.seed) {
     pool = std::make_unique<PlatformPool>(*scene);
     physics = std::make_unique<PlatformPhysics>(*scene, layers);
     scene->AddSystem(physics.get());
+    ui = std::make_unique<PlatformUi>(*scene);
+    input = std::make_unique<PlatformInput>(*scene, ui.get());
+    scene->AddSystem(input.get());
     scene->AddSystem(pool.get());
     pump = std::make_unique<ServicePump>(*this);
     scene->AddSystem(pump.get());
+    scene->AddSystem(ui.get());  // lays out in Render, before the renderer (added later) reads it
     resources->SetLayerLookup([this](const std::string& name) { return layers.LayerOf(name); });
     scene->SetSceneBuilder([this](const std::string& name, std::vector<SceneObject*>& roots, std::string& error) {
         return resources->BuildScene(name, roots, error);
@@ -43,6 +47,8 @@ Platform::Platform(const Options& options) : random(options.seed) {
 Platform::~Platform() {
     // The scene goes first, while every service is still there for OnDestroy hooks.
     scene.reset();
+    input.reset();
+    ui.reset();
     pump.reset();
     physics.reset();
     pool.reset();

@@ -10,9 +10,11 @@
 #include "platform/PlatformAnalytics.h"
 #include "platform/PlatformAudio.h"
 #include "platform/PlatformHaptics.h"
+#include "platform/PlatformInput.h"
 #include "platform/PlatformPrefs.h"
 #include "platform/PlatformResources.h"
 #include "platform/PlatformScene.h"
+#include "platform/PlatformUi.h"
 #include "platform/Random.h"
 #include "platform/ServiceSettings.h"
 
@@ -48,6 +50,8 @@ public:
     PlatformHaptics& Haptics() { return haptics; }
     PlatformPool& Pool() { return *pool; }
     PlatformPhysics& Physics() { return *physics; }
+    PlatformUi& Ui() { return *ui; }
+    PlatformInput& Input() { return *input; }
     Random& Rng() { return random; }
     // Analytics sinks and the ad service; a fresh context has recording / scripted doubles.
     PlatformAnalytics& Analytics() { return *analytics; }
@@ -83,6 +87,8 @@ private:
     std::unique_ptr<PlatformResources> resources;
     std::unique_ptr<PlatformPool> pool;
     std::unique_ptr<PlatformPhysics> physics;
+    std::unique_ptr<PlatformUi> ui;
+    std::unique_ptr<PlatformInput> input;
 };
 
 }  // namespace platform

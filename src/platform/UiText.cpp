@@ -8,6 +8,8 @@ void UiText::DescribeFields(FieldList& f) {
     f.Add("color", &UiText::color);
     f.Add("align", &UiText::align);
     f.Add("raycastTarget", &UiText::raycastTarget);
+    f.Add("outlineColor", &UiText::outlineColor);
+    f.Add("outlineWidth", &UiText::outlineWidth);
 }
 
 }  // namespace platform
