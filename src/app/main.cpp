@@ -1,1 +1,22 @@
-int main() { return 0; }
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/BenchCommand.h"
+#include "app/CommandLine.h"
+#include "app/GameApp.h"
+#include "app/PrefsTool.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "prefs")
+        return platform::RunPrefsTool(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    if (!args.empty() && args[0] == "bench")
+        return RunBenchCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+
+    AppOptions options;
+    int exitCode = 0;
+    if (!ParseCommandLine(args, options, exitCode)) return exitCode;
+    GameApp app(options);
+    return app.Run();
+}

@@ -2,8 +2,8 @@
 #include <string>
 
 // Fixed process-wide settings: start values, switches, physics layer names and table paths.
-// Everything here is constant for a run; rateUrl is the one value a build may want to change,
-// so it is read from the settings file by the start-up step (see UI_Config).
+// Everything here is constant for a run. rateUrl is a setting: the start-up code replaces this
+// placeholder with the store page from Settings/Services.json.
 struct StaticData {
     static inline int deleteall = 0;
     static inline int defaultLang = 1;

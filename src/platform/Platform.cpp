@@ -35,6 +35,8 @@ Platform::Platform(const Options& options) : random(options.seed) {
     input = std::make_unique<PlatformInput>(*scene, ui.get());
     scene->AddSystem(input.get());
     scene->AddSystem(pool.get());
+    // The app's pause and resume reach every active behaviour.
+    app.AddPauseListener([this](bool paused) { scene->SendApplicationPause(paused); });
     pump = std::make_unique<ServicePump>(*this);
     scene->AddSystem(pump.get());
     scene->AddSystem(ui.get());  // lays out in Render, before the renderer (added later) reads it

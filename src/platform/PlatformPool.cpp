@@ -104,9 +104,16 @@ SceneObject* PlatformPool::Spawn(const std::string& templateName) {
 }
 
 void PlatformPool::Despawn(SceneObject* instance) {
-    if (!instance) return;
+    if (!instance || !IsPooled(instance)) return;
     instance->SetActive(false);
     if (instance->Parent() != Holder()) instance->SetParent(Holder(), false);
+}
+
+bool PlatformPool::IsPooled(const SceneObject* instance) const {
+    for (const Pool& p : pools)
+        for (const auto& r : p.instances)
+            if (r.Get() == instance) return true;
+    return false;
 }
 
 void PlatformPool::DespawnAll() {

@@ -43,7 +43,8 @@ public:
     // An active instance placed as the template's root, under the pool's holder; nullptr
     // when no pool has that name or its limit refuses.
     SceneObject* Spawn(const std::string& templateName);
-    void Despawn(SceneObject* instance);
+    void Despawn(SceneObject* instance);  // only instances of a pool; others are left alone
+    bool IsPooled(const SceneObject* instance) const;
     void DespawnAll();
     void DestroyInstance(SceneObject* instance);
 

@@ -81,8 +81,8 @@ std::optional<nlohmann::json> PlatformResources::ParseJson(const std::string& te
             }
         }
         std::string reason = e.what();
-        const size_t cut = reason.find("]: ");  // drop nlohmann's "[json.exception...] " prefix
-        if (cut != std::string::npos) reason = reason.substr(cut + 3);
+        const size_t cut = reason.find("] ");  // drop nlohmann's "[json.exception...] " prefix
+        if (reason.rfind("[json.exception", 0) == 0 && cut != std::string::npos) reason = reason.substr(cut + 2);
         error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason;
         return std::nullopt;
     }

@@ -45,24 +45,19 @@ class InputFixture : public ::testing::Test {
 protected:
     InputFixture() {
         ui.SetScreenSize(540, 960);
-        p.Scene().AddSystem(&input);
-        p.Scene().AddSystem(&ui);
         input.SetSource(&script);
         probe = p.Scene().CreateObject("Probe")->Add<Probe>();
         probe->input = &input;
     }
-    ~InputFixture() override {
-        p.Scene().RemoveSystem(&ui);
-        p.Scene().RemoveSystem(&input);
-    }
+    ~InputFixture() override { input.SetSource(nullptr); }
     uint64_t NextFrame() { return p.Scene().GetClock().FrameCount() + 1; }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) p.Frame(1.0 / 60.0);
     }
 
     Platform p{Platform::Options{}};
-    PlatformUi ui{p.Scene()};
-    PlatformInput input{p.Scene(), &ui};
+    PlatformUi& ui = p.Ui();
+    PlatformInput& input = p.Input();
     ScriptedInput script{p.Scene()};
     Probe* probe = nullptr;
 };

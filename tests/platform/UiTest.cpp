@@ -47,11 +47,9 @@ UiArea WorldBox(const SceneObject* o) {
 class UiFixture : public ::testing::Test {
 protected:
     UiFixture() {
-        p.Scene().AddSystem(&ui);
         canvasObject = p.Scene().CreateObject("Canvas");
         canvas = canvasObject->Add<UiCanvas>();
     }
-    ~UiFixture() override { p.Scene().RemoveSystem(&ui); }
 
     // An element placed by its bottom-left corner, in pixels from the parent's bottom-left.
     SceneObject* Box(const std::string& name, SceneObject* parent, glm::vec2 min, glm::vec2 size,
@@ -70,7 +68,7 @@ protected:
     }
 
     Platform p{Platform::Options{}};
-    PlatformUi ui{p.Scene()};
+    PlatformUi& ui = p.Ui();
     SceneObject* canvasObject = nullptr;
     UiCanvas* canvas = nullptr;
 };
@@ -453,12 +451,11 @@ class UiButtonFixture : public UiFixture {
 protected:
     UiButtonFixture() {
         ui.SetScreenSize(540, 960);  // a real window: window and reference pixels differ
-        p.Scene().AddSystem(&input);
         input.SetSource(&script);
         a = MakeButton("A", {100, 100}, clicksA);
         b = MakeButton("B", {400, 100}, clicksB);
     }
-    ~UiButtonFixture() override { p.Scene().RemoveSystem(&input); }
+    ~UiButtonFixture() override { input.SetSource(nullptr); }
 
     SceneObject* MakeButton(const std::string& name, glm::vec2 min, int& counter) {
         SceneObject* o = Box(name, canvasObject, min, {200, 100});
@@ -468,7 +465,7 @@ protected:
     // Window pixels of a reference point.
     glm::vec2 W(glm::vec2 reference) const { return ui.ReferenceToWindow(reference); }
 
-    PlatformInput input{p.Scene(), &ui};
+    PlatformInput& input = p.Input();
     ScriptedInput script{p.Scene()};
     SceneObject* a = nullptr;
     SceneObject* b = nullptr;
@@ -765,7 +762,6 @@ TEST(UiTemplateTest, PanelsLoadFromTemplatesWithTheirReferences) {
         Platform::Options options;
         options.assetRoot = root;
         Platform p{options};
-        PlatformUi ui{p.Scene()};
         SceneObject* canvasObject = p.Scene().CreateObject("Canvas");
         canvasObject->Add<UiCanvas>();
         std::string error;
@@ -782,7 +778,7 @@ TEST(UiTemplateTest, PanelsLoadFromTemplatesWithTheirReferences) {
         EXPECT_EQ(image->sprite.name, "BarFill");
         EXPECT_NEAR(image->color.a, 128.0f / 255.0f, 1e-3f);
         ExpectNear2(glm::vec2(copy->Position()), {100, 200}, "placed at once on instantiation");
-        EXPECT_EQ(ui.TopmostAt({300, 220}), copy->Find("Fill"));
+        EXPECT_EQ(p.Ui().TopmostAt({300, 220}), copy->Find("Fill"));
     }
     fs::remove_all(root);
 }

@@ -1,0 +1,9 @@
+#include "app/AppBehaviours.h"
+
+#include "data/DataBehaviours.h"
+#include "platform/PlatformBehaviours.h"
+
+void RegisterAppBehaviours() {
+    platform::RegisterPlatformBehaviours();
+    RegisterDataBehaviours();
+}

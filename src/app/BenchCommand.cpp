@@ -1,0 +1,40 @@
+#include "app/BenchCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "app/CommandLine.h"
+#include "app/PrefsBench.h"
+#include "app/StartupBench.h"
+#include "platform/PhysicsBench.h"
+#include "render/RenderBench.h"
+
+int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CLI::App cli{"Runs one named benchmark and prints one JSON line of medians.", "garrison bench"};
+    std::string name;
+    int runs = 7;
+    std::string assets = DefaultAssetDir();
+    int extraObjects = 2000;
+    cli.add_option("name", name, "prefs | startup | physics | render")->required();
+    cli.add_option("--runs", runs, "how many runs the medians are taken over")->check(CLI::Range(1, 1000));
+    cli.add_option("--assets", assets, "the asset folder");
+    cli.add_option("--objects", extraObjects, "render: extra objects in the scene")->check(CLI::Range(0, 100000));
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        cli.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e, out, err) == 0 ? 0 : 2;
+    }
+
+    nlohmann::json result;
+    if (name == "prefs") result = platform::RunPrefsBench(runs);
+    else if (name == "startup") result = RunStartupBench(runs, assets);
+    else if (name == "physics") result = platform::RunPhysicsBench(runs);
+    else if (name == "render") result = platform::RunRenderBench(runs, extraObjects);
+    else {
+        err << "garrison bench: unknown benchmark '" << name << "' (prefs, startup, physics, render)\n";
+        return 2;
+    }
+    out << result.dump() << "\n";
+    return result.contains("error") ? 1 : 0;
+}

@@ -1,0 +1,138 @@
+#include "app/GameApp.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+#include "app/AppBehaviours.h"
+#include "app/CommandLine.h"
+#include "data/UI_Config.h"
+#include "data/UserData.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/SqlitePrefs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void OnStopSignal(int) { stopRequested = 1; }
+
+uint64_t ClockSeed() {
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+nlohmann::json PrefsAsJson(const platform::PlatformPrefs& prefs) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const platform::PrefsEntry& e : prefs.Entries()) {
+        switch (e.type) {
+            case platform::PrefsType::Int: out[e.key] = e.intValue; break;
+            case platform::PrefsType::Float: out[e.key] = e.floatValue; break;
+            case platform::PrefsType::String: out[e.key] = e.stringValue; break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+GameApp::GameApp(AppOptions o) : options(std::move(o)) {
+    if (options.assetDir.empty()) options.assetDir = DefaultAssetDir();
+    if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+}
+
+GameApp::~GameApp() = default;
+
+bool GameApp::Boot(std::string& error) {
+    platform::Platform::Options po;
+    po.assetRoot = options.assetDir;
+    po.seed = options.seed ? *options.seed : ClockSeed();
+    platform = std::make_unique<platform::Platform>(po);
+    platform::PlatformApp& app = platform->App();
+    app.SetDeviceLanguageFrom(options.lang.empty() ? platform::PlatformApp::LanguageFromEnvironment() : options.lang);
+    if (!options.today.empty()) app.SetToday(options.today);
+    RegisterAppBehaviours();
+
+    if (!fs::is_directory(options.assetDir)) {
+        error = options.assetDir + ": the asset folder is missing";
+        return false;
+    }
+    if (!CheckContent(error)) return false;
+    if (!OpenSaveStore(error)) return false;
+
+    const std::string startScene = options.scene.empty() ? "Start" : options.scene;
+    if (!platform->Scene().LoadStartScene(startScene, error)) return false;
+    if (!UI_Config::loadError.empty()) {
+        error = UI_Config::loadError;
+        return false;
+    }
+    return true;
+}
+
+// Everything the game reads at start-up is checked before the save store is opened, so
+// broken content never leaves a trace in a player's save.
+bool GameApp::CheckContent(std::string& error) {
+    if (!platform->LoadProjectSettings(error)) return false;
+    if (!UI_Config::CheckContent(error)) return false;
+    return platform->Resources().ValidateAll(error);
+}
+
+bool GameApp::OpenSaveStore(std::string& error) {
+    auto store = platform::SqlitePrefs::Open(options.dataDir, error);
+    if (!store) return false;
+    platform->SetPrefs(std::move(store));
+    return true;
+}
+
+void GameApp::RunFrames(int count) {
+    for (int i = 0; i < count && !stopRequested; ++i) {
+        platform->Frame(1.0 / 60.0);
+        ++framesRun;
+    }
+}
+
+nlohmann::json GameApp::State() const {
+    nlohmann::json state;
+    state["isloadeddone"] = UI_Config::IsLoadedDone();
+    state["tables"] = {{"levels", UI_Config::levelConfig.levels.size()},
+                       {"enemies", UI_Config::enemyConfig.enemies.size()},
+                       {"weapons", UI_Config::weaponConfig.weapons.size()},
+                       {"bullets", UI_Config::bulletConfig.bullets.size()},
+                       {"soldiers", UI_Config::soldierConfig.soldiers.size()},
+                       {"levelDatas", UI_Config::playerLevelConfig.levelDatas.size()}};
+    state["lang"] = UserData::GetLang();
+    state["prefs"] = PrefsAsJson(platform->Prefs());
+    state["frames"] = framesRun;
+    return state;
+}
+
+int GameApp::RunHeadless() {
+    if (options.frames) {
+        RunFrames(*options.frames);
+    } else {
+        while (!stopRequested) RunFrames(60);
+    }
+    return 0;
+}
+
+int GameApp::RunWindowed() {
+    // The desktop window arrives with the renderer; until then the game runs headless.
+    return RunHeadless();
+}
+
+int GameApp::Run() {
+    platform::SetLogLevel(spdlog::level::warn);
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    std::string error;
+    if (!Boot(error)) {
+        std::cerr << error << "\n";
+        return 2;
+    }
+    const int code = options.headless ? RunHeadless() : RunWindowed();
+    if (options.printState) std::cout << State().dump() << std::endl;
+    return code;
+}

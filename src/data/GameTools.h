@@ -1,0 +1,45 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "data/XJsonValue.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+
+// Loading of text resources for the data layer.
+class GameTools {
+public:
+    // Loads the text resource at `path` and maps its JSON onto a new T (T::FromJson). On
+    // failure `out` is untouched and `error` holds one line: the file, the place
+    // (line:column for bad JSON, a JSON pointer for bad content) and the reason.
+    template <class T>
+    static bool readJson(const std::string& path, T& out, std::string& error) {
+        platform::PlatformResources& resources = platform::Platform::Current().Resources();
+        const std::optional<nlohmann::json> document = resources.ReadJson(path, error);
+        if (!document) return false;
+        const auto file = resources.Resolve(path);
+        T mapped;
+        if (!T::FromJson(*document, file ? file->string() : path, mapped, error)) return false;
+        out = std::move(mapped);
+        return true;
+    }
+
+    // The form without an error result: logs the problem and returns an empty T.
+    template <class T>
+    static T readJson(const std::string& path) {
+        T out;
+        std::string error;
+        if (!readJson(path, out, error)) spdlog::error("{}", error);
+        return out;
+    }
+
+    // The full text of the resource at `path`; nothing (and `error` set) when it is
+    // missing or the path leaves the asset folder.
+    static std::optional<std::string> readTxt(const std::string& path, std::string& error);
+    // The form without an error result: logs the problem and returns the empty text.
+    static std::string readTxt(const std::string& path);
+
+    // The text resource at `path` decoded as a generic JSON table (XJson); nothing when
+    // the resource is missing or does not decode (both logged).
+    static std::optional<XJsonValue::Table> getHash(const std::string& path);
+};
