@@ -7,10 +7,14 @@
 
 #include "app/AppBehaviours.h"
 #include "app/CommandLine.h"
+#include "data/StaticData.h"
+#include "data/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/JsonLinesAnalytics.h"
+#include "platform/LocalAdNetwork.h"
 #include "platform/SqlitePrefs.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +66,7 @@ bool GameApp::Boot(std::string& error) {
     }
     if (!CheckContent(error)) return false;
     if (!OpenSaveStore(error)) return false;
+    ConnectServices();
 
     const std::string startScene = options.scene.empty() ? "Start" : options.scene;
     if (!platform->Scene().LoadStartScene(startScene, error)) return false;
@@ -78,6 +83,17 @@ bool GameApp::CheckContent(std::string& error) {
     if (!platform->LoadProjectSettings(error)) return false;
     if (!UI_Config::CheckContent(error)) return false;
     return platform->Resources().ValidateAll(error);
+}
+
+// The real analytics sinks and the local ad network, with ids and keys from the settings.
+void GameApp::ConnectServices() {
+    const platform::ServiceSettings& services = platform->Services();
+    StatisticData::appKey = services.attributionDevKey;
+    StatisticData::appID_Android = services.androidPackageId;
+    StatisticData::appID_IOS = services.iosAppId;
+    StaticData::rateUrl = services.rateUrl;
+    platform->SetAnalytics(std::make_unique<platform::JsonLinesAnalytics>(options.dataDir));
+    platform->SetAds(std::make_unique<platform::LocalAdNetwork>(platform->AdSettings(), platform->Rng()));
 }
 
 bool GameApp::OpenSaveStore(std::string& error) {

@@ -30,6 +30,7 @@ public:
 private:
     bool CheckContent(std::string& error);
     bool OpenSaveStore(std::string& error);
+    void ConnectServices();
     int RunHeadless();
     int RunWindowed();
 
