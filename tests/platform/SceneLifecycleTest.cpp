@@ -177,7 +177,7 @@ TEST_F(SceneFixture, OnlyTypesWithHooksAreVisitedEachFrame) {
 // Spawns and destroys from inside a pass: the pass must not be disturbed.
 class Spawner : public Behaviour {
 public:
-    int updates = 0;
+    static inline int updates = 0;  // outlives the spawner, which destroys itself
     void Update() override {
         ++updates;
         SceneObject* o = Scene().CreateObject("spawned");
@@ -188,9 +188,12 @@ public:
 
 TEST_F(SceneFixture, ObjectsSpawnedDuringAPassStartNextFrame) {
     SceneObject* s = scene.CreateObject("spawner");
-    Spawner* spawner = s->Add<Spawner>();
+    Spawner::updates = 0;
+    s->Add<Spawner>();
+    Ref<SceneObject> spawnerRef(s);
     Frames(1);
-    EXPECT_EQ(spawner->updates, 1);
+    EXPECT_EQ(Spawner::updates, 1);
+    EXPECT_FALSE(spawnerRef) << "destroyed itself at the end of the frame";
     Lines lines = Take();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "spawned.Update"), 0) << "not updated before its start";
     Frames(1);
