@@ -34,6 +34,8 @@ Platform::Platform(const Options& options) : random(options.seed) {
     ui = std::make_unique<PlatformUi>(*scene);
     input = std::make_unique<PlatformInput>(*scene, ui.get());
     scene->AddSystem(input.get());
+    tween = std::make_unique<PlatformTween>(*scene);
+    scene->AddSystem(tween.get());
     scene->AddSystem(pool.get());
     // The app's pause and resume reach every active behaviour.
     app.AddPauseListener([this](bool paused) { scene->SendApplicationPause(paused); });
@@ -49,6 +51,7 @@ Platform::Platform(const Options& options) : random(options.seed) {
 Platform::~Platform() {
     // The scene goes first, while every service is still there for OnDestroy hooks.
     scene.reset();
+    tween.reset();
     input.reset();
     ui.reset();
     pump.reset();

@@ -14,6 +14,7 @@
 #include "platform/PlatformPrefs.h"
 #include "platform/PlatformResources.h"
 #include "platform/PlatformScene.h"
+#include "platform/PlatformTween.h"
 #include "platform/PlatformUi.h"
 #include "platform/Random.h"
 #include "platform/ServiceSettings.h"
@@ -51,6 +52,7 @@ public:
     PlatformPool& Pool() { return *pool; }
     PlatformPhysics& Physics() { return *physics; }
     PlatformUi& Ui() { return *ui; }
+    PlatformTween& Tween() { return *tween; }
     PlatformInput& Input() { return *input; }
     Random& Rng() { return random; }
     // Analytics sinks and the ad service; a fresh context has recording / scripted doubles.
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<PlatformPool> pool;
     std::unique_ptr<PlatformPhysics> physics;
     std::unique_ptr<PlatformUi> ui;
+    std::unique_ptr<PlatformTween> tween;
     std::unique_ptr<PlatformInput> input;
 };
 

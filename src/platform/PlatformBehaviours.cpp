@@ -1,5 +1,6 @@
 #include "platform/PlatformBehaviours.h"
 
+#include "platform/AnimationController.h"
 #include "platform/Body.h"
 #include "platform/BoxCollider.h"
 #include "platform/Camera.h"
@@ -16,6 +17,7 @@
 namespace platform {
 
 void RegisterPlatformBehaviours() {
+    BehaviourTypes::Register<AnimationController>("AnimationController");
     BehaviourTypes::Register<Body>("Body");
     BehaviourTypes::Register<BoxCollider>("BoxCollider");
     BehaviourTypes::Register<SphereCollider>("SphereCollider");
