@@ -16,6 +16,7 @@
 #include "platform/JsonLinesAnalytics.h"
 #include "platform/LocalAdNetwork.h"
 #include "platform/SqlitePrefs.h"
+#include "render/SpriteLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,9 @@ bool GameApp::Boot(std::string& error) {
 bool GameApp::CheckContent(std::string& error) {
     if (!platform->LoadProjectSettings(error)) return false;
     if (!UI_Config::CheckContent(error)) return false;
+    auto sprites = std::make_shared<platform::SpriteLibrary>();
+    if (!sprites->LoadDirectory((fs::path(options.assetDir) / "Sprites").string(), error)) return false;
+    platform->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
     return platform->Resources().ValidateAll(error);
 }
 

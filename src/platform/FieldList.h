@@ -26,6 +26,7 @@ struct FieldLoadContext {
     std::function<const Template*(const std::string& path, std::string& error)> loadTemplate;
     std::function<SceneObject*(const std::string& path)> findObject;  // path below the file's root
     std::function<Behaviour*(SceneObject* object, const std::string& typeName)> findBehaviour;
+    std::function<bool(const std::string& name)> spriteExists;  // unset: any name is accepted
     std::vector<std::function<bool(std::string& error)>> fixups;
 };
 
@@ -151,10 +152,12 @@ struct FieldCodec<const Template*> {
 
 template <>
 struct FieldCodec<Sprite> {
-    static bool Load(const nlohmann::json& j, Sprite& out, FieldLoadContext&, std::string& error) {
+    static bool Load(const nlohmann::json& j, Sprite& out, FieldLoadContext& ctx, std::string& error) {
         if (j.is_null()) return out = Sprite{}, true;
         if (!j.is_string()) return error = "expected a sprite name", false;
         out.name = j.get<std::string>();
+        if (!out.name.empty() && ctx.spriteExists && !ctx.spriteExists(out.name))
+            return error = "unknown sprite \"" + out.name + "\"", false;
         return true;
     }
     static void Copy(const Sprite& src, Sprite& dst, const FieldCopyContext&) { dst = src; }

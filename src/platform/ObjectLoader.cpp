@@ -20,6 +20,7 @@ std::string Escape(const std::string& key) {  // JSON pointer escaping
 ObjectLoader::ObjectLoader(PlatformScene& scene, PlatformResources& resources, std::string file)
     : scene(scene), resources(resources), file(std::move(file)) {
     ctx.file = this->file;
+    ctx.spriteExists = resources.SpriteCheck();
     ctx.loadTemplate = [this](const std::string& path, std::string& error) {
         return this->resources.LoadTemplate(path, error);
     };

@@ -1,5 +1,6 @@
 #include "platform/PlatformBehaviours.h"
 
+#include "platform/AdOverlay.h"
 #include "platform/AnimationController.h"
 #include "platform/Body.h"
 #include "platform/BoxCollider.h"
@@ -30,6 +31,7 @@ void RegisterPlatformBehaviours() {
     BehaviourTypes::Register<Trail>("Trail");
     BehaviourTypes::Register<GroundDecal>("GroundDecal");
     PlatformUi::RegisterTypes();
+    BehaviourTypes::Register<AdOverlay>("AdOverlay");
 }
 
 }  // namespace platform

@@ -25,6 +25,9 @@ public:
 
     const std::filesystem::path& Root() const { return root; }
     void SetLayerLookup(LayerLookup lookup) { layerOf = std::move(lookup); }
+    // Sprite names in templates and scenes are checked against this (the sprite library).
+    void SetSpriteCheck(std::function<bool(const std::string&)> check) { spriteExists = std::move(check); }
+    const std::function<bool(const std::string&)>& SpriteCheck() const { return spriteExists; }
 
     // The file for a resource path (trying .json and .txt when there is no extension), or
     // nothing when it does not exist or would leave the root.
@@ -51,6 +54,7 @@ private:
     PlatformScene& scene;
     std::filesystem::path root;
     LayerLookup layerOf;
+    std::function<bool(const std::string&)> spriteExists;
     std::map<std::string, std::unique_ptr<Template>> templates;
     std::vector<std::string> loading;  // templates being loaded, to catch cycles
 };

@@ -114,11 +114,18 @@ TEST_F(GameCommand, BrokenContentStopsStartUpWithOneLineAndWritesNothing) {
         {"Config/SoldierConfig.json", "{\"soldiers\": [{\"id\": 1}]}", "SoldierConfig"},
         {"Settings/Project.json", "{\"layers\": [\"Default\", \"Default\"]}", "Project.json"},
         {"Scenes/Start.json", "[{\"name\": \"X\", \"components\": [{\"type\": \"NoSuchType\"}]}]", "NoSuchType"},
+        {"Prefabs/Broken.json", "{\"name\": \"B\", \"components\": [{\"type\": \"MeshRenderer\", \"primitive\": \"Pyramid\"}]}",
+         "Broken.json: /components/0/primitive: unknown name"},
+        {"Prefabs/Broken.json", "{\"name\": \"B\", \"components\": [{\"type\": \"MeshRenderer\", \"color\": \"mauve\"}]}",
+         "Broken.json: /components/0/color: expected a colour"},
+        {"Prefabs/Broken.json", "{\"name\": \"B\", \"components\": [{\"type\": \"GroundDecal\", \"sprite\": \"NoSuchSprite\"}]}",
+         "Broken.json: /components/0/sprite: unknown sprite"},
     };
     for (const Row& row : rows) {
         fs::remove_all(dir / "assets");
         fs::remove_all(data);
         const fs::path assets = CopyAssets();
+        fs::create_directories((assets / row.file).parent_path());
         std::ofstream(assets / row.file) << row.text;
         const Result r = Run(Headless("--assets " + assets.string()));
         EXPECT_EQ(r.code, 2) << row.file;
