@@ -101,7 +101,17 @@ void PlatformApp::UseInvariantCulture() {
     invariantCulture = true;
 }
 
+PlatformApp::~PlatformApp() { ReapOpeners(); }
+
+void PlatformApp::ReapOpeners() {
+    for (size_t i = 0; i < openers.size();) {
+        if (waitpid(openers[i], nullptr, WNOHANG) != 0) openers.erase(openers.begin() + static_cast<long>(i));
+        else ++i;
+    }
+}
+
 bool PlatformApp::OpenUrl(const std::string& url) {
+    ReapOpeners();
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
         spdlog::warn("refused to open a URL that is not http(s)");
         return false;
@@ -115,6 +125,7 @@ bool PlatformApp::OpenUrl(const std::string& url) {
         spdlog::warn("no desktop opener for URLs (xdg-open)");
         return false;
     }
+    openers.push_back(pid);
     return true;  // the opener runs on its own; we do not wait for the browser
 }
 

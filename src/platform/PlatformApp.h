@@ -9,6 +9,11 @@ namespace platform {
 // opening a URL, pause and resume. Every value the tests or the command line need is settable.
 class PlatformApp {
 public:
+    PlatformApp() = default;
+    ~PlatformApp();
+    PlatformApp(const PlatformApp&) = delete;
+    PlatformApp& operator=(const PlatformApp&) = delete;
+
     enum class SleepTimeout { SystemSetting, NeverSleep };
 
     // A language name ("English", "ChineseSimplified", "ChineseTraditional", "French", ...).
@@ -55,6 +60,8 @@ private:
     std::function<bool(const std::string&)> urlOpener;
     std::vector<std::string> openedUrls;
     std::vector<std::function<void(bool)>> pauseListeners;
+    std::vector<int> openers;  // spawned URL openers, reaped so none is left a zombie
+    void ReapOpeners();
 };
 
 }  // namespace platform
