@@ -94,12 +94,6 @@ const BehaviourType& BehaviourType::Of() {
     return type;
 }
 
-template <class T>
-void BehaviourTypes::Register(const std::string& name) {
-    // The type record is created once; naming it here lets templates refer to it.
-    auto& type = const_cast<BehaviourType&>(BehaviourType::Of<T>());
-    type.name = name;
-    Table()[name] = &type;
-}
-
 }  // namespace platform
+
+#include "platform/BehaviourTypes.h"

@@ -1,6 +1,5 @@
 #pragma once
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -28,17 +27,6 @@ struct BehaviourType {
 
     template <class T>
     static const BehaviourType& Of();
-};
-
-// Name -> type, for loading templates and scenes. Types register once at start-up.
-class BehaviourTypes {
-public:
-    template <class T>
-    static void Register(const std::string& name);
-    static const BehaviourType* Find(const std::string& name);
-
-private:
-    static std::map<std::string, const BehaviourType*>& Table();
 };
 
 }  // namespace platform

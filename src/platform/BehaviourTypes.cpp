@@ -1,4 +1,4 @@
-#include "platform/Behaviour.h"
+#include "platform/BehaviourTypes.h"
 
 namespace platform {
 
