@@ -1,6 +1,8 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/XJsonValue.h"
 #include "platform/Log.h"
@@ -42,4 +44,8 @@ public:
     // The text resource at `path` decoded as a generic JSON table (XJson); nothing when
     // the resource is missing or does not decode (both logged).
     static std::optional<XJsonValue::Table> getHash(const std::string& path);
+
+    // Splits at every `separator`, keeping empty pieces ("3//5" gives "3", "", "5"), as the
+    // game's "/"-joined id lists and saved lists are read.
+    static std::vector<std::string_view> Split(std::string_view text, char separator = '/');
 };

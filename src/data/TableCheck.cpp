@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/GameTools.h"
 #include "data/InvariantFormat.h"
 #include "data/TableReader.h"
 
@@ -15,26 +16,11 @@ bool Has(const std::vector<Record>& records, Key key, int value) {
     return false;
 }
 
-// Splits "3/4/5" at every '/', keeping empty pieces (the game's own split keeps them too,
-// so "3//5" must fail here rather than during play).
-std::vector<std::string_view> SplitIds(std::string_view text) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t slash = text.find('/', start);
-        parts.push_back(
-            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return parts;
-}
-
 // Checks one "/"-joined id list; `exists` tells whether an id is in the target table.
 template <class Exists>
 bool CheckIdList(const std::string& list, const char* field, const char* targetTable, Exists exists,
                  std::string& reason) {
-    for (std::string_view part : SplitIds(list)) {
+    for (std::string_view part : GameTools::Split(list)) {
         int id = 0;
         if (!InvariantFormat::ParseInt(part, id)) {
             reason = std::string("field \"") + field + "\" entry \"" + std::string(part) + "\" of \"" + list +

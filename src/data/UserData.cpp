@@ -3,6 +3,7 @@
 #include <limits>
 #include <string_view>
 
+#include "data/GameTools.h"
 #include "data/InvariantFormat.h"
 #include "data/StaticData.h"
 #include "data/StatisticData.h"
@@ -34,19 +35,6 @@ bool SubFrom(const std::string& key, int num) {
     if (rest < 0) return false;
     SetInt(key, Saturate(rest));
     return true;
-}
-
-std::vector<std::string_view> Split(std::string_view text) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t slash = text.find('/', start);
-        parts.push_back(
-            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return parts;
 }
 
 }  // namespace
@@ -232,7 +220,7 @@ std::string UserData::EncodePoints(const std::vector<glm::vec3>& points) {
 // triple is skipped (and logged) so the other positions survive, and nothing is written.
 std::vector<glm::vec3> UserData::DecodePoints(const std::string& text) {
     std::vector<glm::vec3> points;
-    const std::vector<std::string_view> parts = Split(text);
+    const std::vector<std::string_view> parts = GameTools::Split(text);
     if (parts.size() <= 2) return points;
     for (size_t i = 0; i + 2 < parts.size(); i += 3) {
         glm::vec3 p;
@@ -258,7 +246,7 @@ std::string UserData::EncodeSoldiers(const std::vector<SoldierPosData>& soldiers
 // Same rules as the point list, with integers.
 std::vector<SoldierPosData> UserData::DecodeSoldiers(const std::string& text) {
     std::vector<SoldierPosData> soldiers;
-    const std::vector<std::string_view> parts = Split(text);
+    const std::vector<std::string_view> parts = GameTools::Split(text);
     if (parts.size() <= 2) return soldiers;
     for (size_t i = 0; i + 2 < parts.size(); i += 3) {
         SoldierPosData s;
