@@ -57,6 +57,10 @@ UiText* AddText(SceneObject* o, const std::string& text, float fontSize, glm::ve
     return label;
 }
 
+// Reference pixels added to the dimmer's width and height (half on each side): covers the bars
+// of windows several times wider or taller than the portrait canvas.
+constexpr float kDimmerMargin = 8000.0f;
+
 void SetActive(const Ref<SceneObject>& object, bool active) {
     if (SceneObject* o = object.Get(); o && o->ActiveSelf() != active) o->SetActive(active);
 }
@@ -84,11 +88,21 @@ void AdOverlay::Build() {
     screen->sortOrder = kSortOrder;
     canvas = root;
 
-    // The video screen. The dimmer is a raycast target over the whole reference area (and the
-    // bars beside it are outside every canvas anyway), so no touch reaches the game below.
+    // The banner strip: a plain bar that takes its touches (a real banner is a view of its own
+    // over the game, so a tap on it never reaches the game either). First, so a video covers it.
+    SceneObject* b = MakeElement(scene, "Banner", root, uiLayer, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150});
+    AddImage(b, "", bannerColor, true);
+    SceneObject* bText = MakeStretched(scene, "Text", b, uiLayer);
+    bannerText = AddText(bText, "AD", 48, bannerTextColor);
+    banner = b;
+
+    // The video screen. The dimmer is a raycast target reaching far past the reference area,
+    // into the bars a window of another shape adds beside or above it, so no touch anywhere
+    // reaches the game below (and the bars darken with the rest).
     SceneObject* v = MakeStretched(scene, "Video", root, uiLayer);
     video = v;
-    SceneObject* dim = MakeStretched(scene, "Dimmer", v, uiLayer);
+    SceneObject* dim = MakeElement(scene, "Dimmer", v, uiLayer, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0},
+                                   {kDimmerMargin, kDimmerMargin});
     AddImage(dim, "", dimColor, true);
     dimmer = dim;
 
@@ -127,14 +141,6 @@ void AdOverlay::Build() {
     SceneObject* cross = MakeStretched(scene, "Text", close, uiLayer);
     AddText(cross, "\xC3\x97", 100, glm::vec4(0.1f, 0.1f, 0.1f, 1.0f));  // U+00D7 multiplication sign
     closeButton = close;
-
-    // The banner strip: a plain bar that takes its touches (a real banner is a view of its own
-    // over the game, so a tap on it never reaches the game either).
-    SceneObject* b = MakeElement(scene, "Banner", root, uiLayer, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150});
-    AddImage(b, "", bannerColor, true);
-    SceneObject* bText = MakeStretched(scene, "Text", b, uiLayer);
-    bannerText = AddText(bText, "AD", 48, bannerTextColor);
-    banner = b;
 
     SetActive(video, false);
     SetActive(closeButton, false);
