@@ -7,6 +7,7 @@
 
 #include "app/AppBehaviours.h"
 #include "app/CommandLine.h"
+#include "app/DesktopFrontEnd.h"
 #include "data/StaticData.h"
 #include "data/StatisticData.h"
 #include "data/UI_Config.h"
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+constexpr int kScreenshotFrames = 30;
 void OnStopSignal(int) { stopRequested = 1; }
 
 uint64_t ClockSeed() {
@@ -49,7 +51,10 @@ GameApp::GameApp(AppOptions o) : options(std::move(o)) {
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
 }
 
-GameApp::~GameApp() = default;
+GameApp::~GameApp() {
+    frontEnd.reset();  // unplugs the sound and the scene renderer while the context still exists
+    platform.reset();
+}
 
 bool GameApp::Boot(std::string& error) {
     platform::Platform::Options po;
@@ -139,20 +144,49 @@ int GameApp::RunHeadless() {
 }
 
 int GameApp::RunWindowed() {
-    // The desktop window arrives with the renderer; until then the game runs headless.
-    return RunHeadless();
+    frontEnd->Attach(*platform);
+    DesktopFrontEnd::RunOptions run;
+    run.frames = options.frames;
+    run.screenshot = options.screenshot;
+    run.fixedStep = !options.screenshot.empty();  // the same picture on every run
+    run.stopRequested = [] { return stopRequested != 0; };
+    const DesktopFrontEnd::RunResult result = frontEnd->Run(run);
+    framesRun += result.frames;
+    frontEnd->Detach();
+    if (result.exitCode != 0) std::cerr << "garrison: " << result.error << "\n";
+    return result.exitCode;
 }
 
 int GameApp::Run() {
     platform::SetLogLevel(spdlog::level::warn);
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    // A screenshot needs a picture: it opens a window even with --headless, runs a short
+    // fixed number of frames unless told otherwise, and draws the same random choices each time.
+    const bool windowed = !options.headless || !options.screenshot.empty();
+    if (!options.screenshot.empty()) {
+        if (!options.frames) options.frames = kScreenshotFrames;
+        if (!options.seed) options.seed = 1;
+    }
     std::string error;
+    if (windowed) {
+        // Before booting: a machine without GL is told so before anything is written.
+        FrontEndOptions frontEndOptions;
+        frontEndOptions.width = options.width;
+        frontEndOptions.height = options.height;
+        frontEndOptions.vsync = options.vsync;
+        frontEndOptions.assetDirectory = options.assetDir;
+        frontEnd = DesktopFrontEnd::Create(frontEndOptions, error);
+        if (!frontEnd) {
+            std::cerr << "garrison: " << error << " (--headless runs the game without a window)\n";
+            return 2;
+        }
+    }
     if (!Boot(error)) {
         std::cerr << error << "\n";
         return 2;
     }
-    const int code = options.headless ? RunHeadless() : RunWindowed();
+    const int code = windowed ? RunWindowed() : RunHeadless();
     if (options.printState) std::cout << State().dump() << std::endl;
     return code;
 }

@@ -6,6 +6,8 @@
 
 #include "app/AppOptions.h"
 
+class DesktopFrontEnd;
+
 namespace platform {
 class Platform;
 }
@@ -17,7 +19,8 @@ public:
     explicit GameApp(AppOptions options);
     ~GameApp();
 
-    // The whole run; returns the process exit status (2 for broken content or save store).
+    // The whole run; returns the process exit status (2 for broken content or save store,
+    // for a window that cannot be had, or a screenshot that cannot be written).
     int Run();
 
     // The steps of Run, for tests and benchmarks. Boot returns false with `error` set to
@@ -36,5 +39,6 @@ private:
 
     AppOptions options;
     std::unique_ptr<platform::Platform> platform;
+    std::unique_ptr<DesktopFrontEnd> frontEnd;  // declared after the context: goes before it
     long framesRun = 0;
 };

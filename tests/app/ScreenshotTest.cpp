@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    Rgb At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+};
+
+// Image pixels of a rectangle given in the 1080x1920 reference canvas (a 540x960 picture is half).
+struct Area {
+    int x0, y0, x1, y1;
+};
+
+bool Near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+// Colours that cover at least `minPixels` of the pixels selected, counted at 4 bits a channel
+// (so anti-aliased edges and lighting steps do not count as colours of their own).
+int DistinctColours(const Picture& p, int minPixels, const std::vector<bool>* mask = nullptr) {
+    std::map<int, int> counts;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            if (mask && !(*mask)[static_cast<size_t>(y) * p.width + x]) continue;
+            const Rgb c = p.At(x, y);
+            ++counts[(c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4)];
+        }
+    int distinct = 0;
+    for (const auto& [colour, n] : counts) distinct += n >= minPixels ? 1 : 0;
+    return distinct;
+}
+
+double LargestColourShare(const Picture& p) {
+    std::map<int, int> counts;
+    int most = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const Rgb c = p.At(x, y);
+            most = std::max(most, ++counts[(c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4)]);
+        }
+    return static_cast<double>(most) / (static_cast<double>(p.width) * p.height);
+}
+
+// Screen canvases switched off, wherever a scene or template declares one.
+void HideScreenCanvases(json& node) {
+    if (node.is_array()) {
+        for (json& child : node) HideScreenCanvases(child);
+        return;
+    }
+    if (!node.is_object()) return;
+    if (node.contains("components") && node["components"].is_array())
+        for (const json& c : node["components"])
+            if (c.value("type", "") == "UiCanvas" && c.value("mode", 0) == 0) node["active"] = false;
+    if (node.contains("children")) HideScreenCanvases(node["children"]);
+}
+
+// A label of our own over the scene: a dark panel with a yellow text, in reference pixels
+// 90..990 across and 820..1100 down from the top.
+const Rgb kPanel{0x20, 0x20, 0x28};
+const Rgb kInk{0xFF, 0xD4, 0x00};
+const Area kLabelArea{90 / 2, 820 / 2, 990 / 2, 1100 / 2};
+
+json LabelCanvas(const std::string& text) {
+    return json::parse(R"({"name": "ShotLabel", "components": [{"type": "UiCanvas", "sortOrder": 30000}],
+      "children": [{"name": "Panel",
+        "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+                        "anchoredPosition": [90, 820], "sizeDelta": [900, 280]},
+                       {"type": "UiImage", "color": "#202028"}],
+        "children": [{"name": "Text",
+          "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                         {"type": "UiText", "text": ")" +
+                       text + R"(", "fontSize": 120, "color": "#FFD400"}]}]}]})");
+}
+
+// The game binary run as CI runs it: no display, the offscreen video driver, no sound card.
+class Screenshot : public ::testing::Test {
+protected:
+    Screenshot() {
+        dir = fs::temp_directory_path() / ("garrison-shot-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Screenshot() override { fs::remove_all(dir); }
+
+    Result Run(const std::string& args, const std::string& videoDriver = "offscreen") {
+        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        const std::string command = "env SDL_VIDEODRIVER=" + videoDriver + " SDL_AUDIODRIVER=dummy " +
+                                    std::string(GARRISON_BINARY) + " " + args + " >" + out.string() + " 2>" +
+                                    err.string();
+        const int status = std::system(command.c_str());
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(out);
+        r.err = ReadFile(err);
+        return r;
+    }
+    // Renders a scene into name.png: 30 frames at 540x960, a fresh save store each time.
+    Picture Shoot(const std::string& name, const std::string& scene, const std::string& assets = "") {
+        const fs::path png = dir / (name + ".png");
+        std::string args = "--scene " + scene + " --screenshot " + png.string() +
+                           " --frames 30 --size 540x960" + " --data-dir " + (dir / ("data-" + name)).string();
+        if (!assets.empty()) args += " --assets " + assets;
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+        Picture p;
+        int channels = 0;
+        unsigned char* data = stbi_load(png.string().c_str(), &p.width, &p.height, &channels, 4);
+        EXPECT_NE(data, nullptr) << name << ": no readable PNG at " << png;
+        if (data) {
+            p.rgba.assign(data, data + static_cast<size_t>(p.width) * p.height * 4);
+            stbi_image_free(data);
+        }
+        return p;
+    }
+    fs::path CopyAssets(const std::string& name) {
+        const fs::path copy = dir / name;
+        fs::copy(GARRISON_ASSET_DIR, copy, fs::copy_options::recursive);
+        return copy;
+    }
+    static json ReadJson(const fs::path& p) { return json::parse(ReadFile(p)); }
+    static void WriteJson(const fs::path& p, const json& j) { std::ofstream(p) << j.dump(1); }
+
+    // Text-coloured pixels in the label's area, and how wide they spread.
+    static void Ink(const Picture& p, int& count, int& spread) {
+        int minX = p.width, maxX = -1;
+        count = 0;
+        for (int y = kLabelArea.y0; y < kLabelArea.y1; ++y)
+            for (int x = kLabelArea.x0; x < kLabelArea.x1; ++x)
+                if (Near(p.At(x, y), kInk, 48)) {
+                    ++count;
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+        spread = maxX >= minX ? maxX - minX : 0;
+    }
+    static double PanelShare(const Picture& p) {
+        int hits = 0, total = 0;
+        for (int y = kLabelArea.y0 + 3; y < kLabelArea.y1 - 3; ++y)
+            for (int x = kLabelArea.x0 + 3; x < kLabelArea.x1 - 3; ++x, ++total)
+                hits += Near(p.At(x, y), kPanel, 12);
+        return total ? static_cast<double>(hits) / total : 0.0;
+    }
+
+    fs::path dir;
+};
+
+// The CI smoke test: the sandbox scene in a window without a display shows a world of several
+// colours under an interface of several colours, and a known text comes out as text.
+TEST_F(Screenshot, TheSandboxShowsItsWorldItsInterfaceAndText) {
+    const fs::path sandbox = fs::path(GARRISON_SOURCE_DIR) / "assets" / "Scenes" / "Sandbox.json";
+    if (!fs::exists(sandbox)) GTEST_SKIP() << "assets/Scenes/Sandbox.json is not there yet";
+
+    const Picture full = Shoot("full", "Sandbox");
+    ASSERT_EQ(full.width, 540);
+    ASSERT_EQ(full.height, 960);
+
+    // The same scene with its screen canvases off: what is left is the world.
+    const fs::path noUi = CopyAssets("assets-no-ui");
+    for (const auto& entry : fs::recursive_directory_iterator(noUi)) {
+        const fs::path p = entry.path();
+        if (p.extension() != ".json" ||
+            (p.parent_path().filename() != "Scenes" && p.string().find("/Prefabs/") == std::string::npos))
+            continue;
+        json j = ReadJson(p);
+        HideScreenCanvases(j);
+        WriteJson(p, j);
+    }
+    const Picture world = Shoot("world", "Sandbox", noUi.string());
+    ASSERT_EQ(world.width, full.width);
+    ASSERT_EQ(world.height, full.height);
+    const int pixels = world.width * world.height;
+    EXPECT_GE(DistinctColours(world, pixels / 1000), 5) << "the world: ground, walls, units, sky";
+    EXPECT_LT(LargestColourShare(world), 0.8) << "not one flat colour";
+
+    // Where the two differ is the interface layer.
+    std::vector<bool> ui(static_cast<size_t>(pixels), false);
+    int uiPixels = 0;
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x)
+            if (!Near(full.At(x, y), world.At(x, y), 40)) {
+                ui[static_cast<size_t>(y) * full.width + x] = true;
+                ++uiPixels;
+            }
+    EXPECT_GT(uiPixels, pixels / 200) << "the interface covers part of the screen";
+    EXPECT_GE(DistinctColours(full, 40, &ui), 3) << "the interface: panels, buttons, text";
+
+    // A label of our own: its text must put ink on its panel.
+    const fs::path labelled = CopyAssets("assets-label");
+    json scene = ReadJson(labelled / "Scenes" / "Sandbox.json");
+    scene.push_back(LabelCanvas("Garrison 42"));
+    WriteJson(labelled / "Scenes" / "SandboxLabel.json", scene);
+    const Picture label = Shoot("label", "SandboxLabel", labelled.string());
+    ASSERT_EQ(label.width, full.width);
+    int ink = 0, spread = 0, inkBefore = 0, spreadBefore = 0;
+    Ink(label, ink, spread);
+    Ink(full, inkBefore, spreadBefore);
+    const int area = (kLabelArea.x1 - kLabelArea.x0) * (kLabelArea.y1 - kLabelArea.y0);
+    EXPECT_GT(PanelShare(label), 0.55) << "the panel is drawn, opaque";
+    EXPECT_GT(ink - inkBefore, area / 50) << "text-coloured pixels on the panel";
+    EXPECT_GT(spread, 200) << "across the width of a line of text, not a dot";
+}
+
+// A scene of our own, so these checks do not wait for anyone else's content.
+const char* kShotScene = R"([
+  {"name": "Main Camera", "position": [0, 9, -9], "rotation": [40, 0, 0], "components": [{"type": "Camera", "fieldOfView": 50}]},
+  {"name": "Light", "rotation": [50, 30, 0], "components": [{"type": "Light"}]},
+  {"name": "Ground", "scale": [30, 1, 30], "components": [{"type": "MeshRenderer", "primitive": "Plane", "color": "#6DAE5A"}]},
+  {"name": "Soldier", "components": [{"type": "AnimationController",
+     "states": [{"name": "Walk", "length": 0.8, "parameter": "AnimState", "value": 0}]}],
+   "children": [
+     {"name": "Body", "position": [0, 1, 0], "scale": [0.6, 0.4, 0.4],
+      "components": [{"type": "MeshRenderer", "primitive": "Capsule", "color": "#3366EE", "castShadow": true, "part": "Body"}]},
+     {"name": "LegL", "position": [-0.15, 0.35, 0], "scale": [0.18, 0.35, 0.18],
+      "components": [{"type": "MeshRenderer", "primitive": "Capsule", "color": "#223366", "part": "LegL"}]},
+     {"name": "LegR", "position": [0.15, 0.35, 0], "scale": [0.18, 0.35, 0.18],
+      "components": [{"type": "MeshRenderer", "primitive": "Capsule", "color": "#223366", "part": "LegR"}]}]},
+  {"name": "Puff", "position": [1.5, 1, -1], "components": [{"type": "Effect", "kind": "Burst", "size": 1.5, "duration": 5}]}
+])";
+
+TEST_F(Screenshot, TheSamePictureEveryTimeAndTheFramesAreCounted) {
+    const fs::path assets = CopyAssets("assets");
+    json scene = json::parse(kShotScene);
+    scene.push_back(LabelCanvas("Garrison 42"));
+    WriteJson(assets / "Scenes" / "Shot.json", scene);
+    const Picture first = Shoot("first", "Shot", assets.string());
+    const Picture second = Shoot("second", "Shot", assets.string());
+    ASSERT_EQ(first.width, 540);
+    EXPECT_TRUE(first.rgba == second.rgba) << "fixed frame time and seed: a repeatable picture";
+    EXPECT_GE(DistinctColours(first, 200), 4);
+    int ink = 0, spread = 0;
+    Ink(first, ink, spread);
+    EXPECT_GT(ink, 300);
+
+    const Result r = Run("--scene Shot --assets " + assets.string() +
+                         " --frames 7 --state --no-vsync --data-dir " + (dir / "data-state").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"frames\":7"), std::string::npos) << r.out;
+}
+
+TEST_F(Screenshot, WithoutGlTheGameSaysSoInOneLineAndHeadlessStillRuns) {
+    const fs::path data = dir / "data";
+    for (const std::string& args :
+         std::vector<std::string>{"--frames 3", "--headless --screenshot " + (dir / "x.png").string()}) {
+        const Result r = Run(args + " --data-dir " + data.string(), "dummy");
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+        EXPECT_NE(r.err.find("OpenGL"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--headless"), std::string::npos) << "the way out is named: " << r.err;
+        EXPECT_FALSE(fs::exists(data / "save.db")) << "nothing written when no window can be had";
+        EXPECT_FALSE(fs::exists(dir / "x.png"));
+    }
+    const Result headless = Run("--headless --frames 3 --state --data-dir " + data.string(), "dummy");
+    ASSERT_EQ(headless.code, 0) << headless.err;
+    EXPECT_NE(headless.out.find("\"frames\":3"), std::string::npos) << headless.out;
+}
+
+TEST_F(Screenshot, AScreenshotThatCannotBeWrittenFailsWithItsPath) {
+    const std::string target = (dir / "no" / "such" / "folder" / "shot.png").string();
+    const Result r = Run("--screenshot " + target + " --frames 2 --data-dir " + (dir / "data").string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
+}
+
+}  // namespace
