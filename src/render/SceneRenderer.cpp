@@ -204,9 +204,13 @@ void SceneRenderer::CullOutsideView(RenderFrame& target) const {
         const float scale = std::max({glm::length(glm::vec3(m.world[0])), glm::length(glm::vec3(m.world[1])),
                                       glm::length(glm::vec3(m.world[2]))});
         bool keep = visible(centre, BoundingRadius(m.kind) * scale);
-        // The blob may widen with height; twice its radius covers what the renderer draws.
-        if (!keep && m.castsBlobShadow)
-            keep = visible(glm::vec3(centre.x, target.groundHeight, centre.z), 2.0f * m.shadowRadius);
+        // The renderer widens a blob by 8% per unit of height; measured from the centre, this
+        // is never narrower than what it draws.
+        if (!keep && m.castsBlobShadow) {
+            const float height = std::max(centre.y - target.groundHeight, 0.0f);
+            keep = visible(glm::vec3(centre.x, target.groundHeight, centre.z),
+                           m.shadowRadius * (1.0f + 0.08f * height));
+        }
         if (!keep) continue;
         if (kept != i) target.meshes[kept] = m;
         ++kept;

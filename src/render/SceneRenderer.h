@@ -40,9 +40,9 @@ struct PoseSample {
 // What it draws: the first active enabled Camera (with its clear colour; no camera, nothing
 // but a black clear), the first Light, every active MeshRenderer at its object's world
 // placement with the procedural pose of the nearest AnimationController at or above it
-// (meshes wholly outside the view are left out), blob shadows, ground decals, effects and
-// trails (sizes times the object's scale), and the interface's draw list as screen commands
-// and world panels. Objects being destroyed this frame are no longer drawn.
+// (meshes wholly outside the view are left out), blob shadows, ground decals and effects
+// (their sizes times the object's scale), trails, and the interface's draw list as screen
+// commands and world panels. Objects being destroyed this frame are no longer drawn.
 class SceneRenderer : public FrameSystem {
 public:
     // Adds itself to the scene's systems and removes itself when destroyed, so it must not
