@@ -46,11 +46,11 @@ void AudioDevice::Callback(void* userdata, unsigned char* stream, int bytes) {
     self->mixer.Mix(reinterpret_cast<float*>(stream), frames, self->channels);
 }
 
-void AudioDevice::AddClip(const std::string& name, AudioClip clip) {
-    clips[name] = std::make_shared<const AudioClip>(std::move(clip));
+void AudioDevice::AddClip(const std::string& name, PcmClip clip) {
+    clips[name] = std::make_shared<const PcmClip>(std::move(clip));
 }
 
-std::shared_ptr<const AudioClip> AudioDevice::Clip(const std::string& name) const {
+std::shared_ptr<const PcmClip> AudioDevice::Clip(const std::string& name) const {
     auto it = clips.find(name);
     return it == clips.end() ? nullptr : it->second;
 }

@@ -29,9 +29,9 @@ public:
     int SampleRate() const { return mixer.OutputRate(); }
     AudioMixer& Mixer() { return mixer; }
 
-    void AddClip(const std::string& name, AudioClip clip);
+    void AddClip(const std::string& name, PcmClip clip);
     bool HasClip(const std::string& name) const { return clips.count(name) != 0; }
-    std::shared_ptr<const AudioClip> Clip(const std::string& name) const;
+    std::shared_ptr<const PcmClip> Clip(const std::string& name) const;
 
     // Unknown names play nothing (logged once per name). A silent device starts no voice.
     AudioMixer::VoiceId Play(const std::string& name, float volume = 1.0f, bool loop = false);
@@ -47,7 +47,7 @@ private:
     unsigned device = 0;  // SDL_AudioDeviceID; 0 = silent
     int channels = 2;
     bool audioStarted = false;
-    std::map<std::string, std::shared_ptr<const AudioClip>> clips;
+    std::map<std::string, std::shared_ptr<const PcmClip>> clips;
     std::set<std::string> reportedClips;
 };
 

@@ -8,7 +8,7 @@ namespace platform {
 AudioMixer::AudioMixer(int rate, int voiceCount)
     : voices(static_cast<size_t>(std::max(voiceCount, 1))), outputRate(rate > 0 ? rate : 48000) {}
 
-AudioMixer::VoiceId AudioMixer::Play(std::shared_ptr<const AudioClip> clip, float voiceVolume, bool loop) {
+AudioMixer::VoiceId AudioMixer::Play(std::shared_ptr<const PcmClip> clip, float voiceVolume, bool loop) {
     if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return kNoVoice;
     std::lock_guard<std::mutex> lock(mutex);
     Voice* slot = nullptr;

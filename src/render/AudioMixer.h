@@ -19,7 +19,7 @@ public:
     explicit AudioMixer(int outputRate = 48000, int voiceCount = 16);
 
     // Starts a clip; when every voice is busy the one that has played longest gives way.
-    VoiceId Play(std::shared_ptr<const AudioClip> clip, float volume = 1.0f, bool loop = false);
+    VoiceId Play(std::shared_ptr<const PcmClip> clip, float volume = 1.0f, bool loop = false);
     void Stop(VoiceId voice);
     void StopAll();
     bool IsPlaying(VoiceId voice) const;
@@ -40,7 +40,7 @@ public:
 
 private:
     struct Voice {
-        std::shared_ptr<const AudioClip> clip;
+        std::shared_ptr<const PcmClip> clip;
         double position = 0.0;  // in clip samples
         double step = 1.0;      // clip samples per output sample
         float volume = 1.0f;

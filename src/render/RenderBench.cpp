@@ -86,7 +86,7 @@ public:
             movers.push_back(m);
         }
         for (int i = 0; i < 12; ++i) {
-            Trail t;
+            TrailStrip t;
             t.width = 0.15f;
             t.color = glm::vec4(1.0f, 0.9f, 0.4f, 1.0f);
             trails.push_back(t);
@@ -118,7 +118,7 @@ public:
         }
         frame.trails.clear();
         for (size_t t = 0; t < trails.size(); ++t) {
-            Trail trail = trails[t];
+            TrailStrip trail = trails[t];
             for (int k = 0; k < 8; ++k)
                 trail.points.push_back(glm::vec3(-10.0f + t * 2.0f, 1.2f, 4.0f + std::fmod(time * 6.0f, 10.0f) + k * 0.4f));
             frame.trails.push_back(trail);
@@ -166,7 +166,7 @@ private:
     RenderFrame frame;
     std::vector<MeshInstance> statics;
     std::vector<Mover> movers;
-    std::vector<Trail> trails;
+    std::vector<TrailStrip> trails;
 };
 
 }  // namespace

@@ -65,7 +65,7 @@ struct BillboardEffect {
 
 // A camera-facing ribbon through the points, oldest first: it fades from transparent at the
 // oldest point to the full colour at the newest (the head of a projectile).
-struct Trail {
+struct TrailStrip {
     std::vector<glm::vec3> points;
     float width = 0.1f;
     glm::vec4 color{1.0f};
@@ -164,7 +164,7 @@ struct RenderFrame {
     std::vector<MeshInstance> meshes;
     std::vector<GroundMarker> groundMarkers;
     std::vector<BillboardEffect> effects;
-    std::vector<Trail> trails;
+    std::vector<TrailStrip> trails;
     std::vector<WorldCanvas> worldCanvases;
     std::vector<UiCommand> screenUi;  // in order; later commands draw on top
 

@@ -481,7 +481,7 @@ void Renderer::BuildWorldUi(const RenderFrame& frame) {
     }
 
     currentPhase = Phase::World;
-    for (const Trail& trail : frame.trails) EmitTrail(trail);
+    for (const TrailStrip& trail : frame.trails) EmitTrail(trail);
 
     auto distance = [&](const glm::vec3& p) { return glm::dot(p - cameraPosition, cameraForward); };
     // Blended things read right only when drawn far to near.
@@ -651,7 +651,7 @@ void Renderer::EmitEffect(const BillboardEffect& effect) {
     EmitQuad(quad, true);
 }
 
-void Renderer::EmitTrail(const Trail& trail) {
+void Renderer::EmitTrail(const TrailStrip& trail) {
     size_t n = trail.points.size();
     if (n < 2 || trail.width <= 0.0f || trail.color.a <= 0.0f) return;
     auto side = [&](size_t i) {

@@ -117,7 +117,7 @@ private:
                   glm::vec2 rectSize, const TextStyle& style);
     void EmitQuad(const Quad& quad, bool depthTest);
     void EmitEffect(const BillboardEffect& effect);
-    void EmitTrail(const Trail& trail);
+    void EmitTrail(const TrailStrip& trail);
     void UploadFontPages();
     void UploadSpriteTable();
 

@@ -279,7 +279,7 @@ void SceneRenderer::Visit(SceneObject& object, const Branch& parent) {
                 break;
             }
             case Role::Trail: {
-                Trail& t = Slot(f.trails, trailCount);  // the draw list's ribbon, not the behaviour
+                TrailStrip& t = Slot(f.trails, trailCount);  // the draw list's ribbon, not the behaviour
                 TrailSource::Read(b, t.points, t.width, t.color);
                 if (t.points.size() < 2) --trailCount;  // nothing to draw yet: the slot is reused
                 break;

@@ -23,8 +23,8 @@ double Oscillator(Waveform wave, double phase) {  // phase in cycles
 
 }  // namespace
 
-AudioClip SynthClip(const SynthParams& p, int sampleRate) {
-    AudioClip clip;
+PcmClip SynthClip(const SynthParams& p, int sampleRate) {
+    PcmClip clip;
     clip.sampleRate = sampleRate > 0 ? sampleRate : 48000;
     size_t count = static_cast<size_t>(std::max(0.0f, p.duration) * clip.sampleRate);
     clip.samples.resize(count);

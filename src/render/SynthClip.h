@@ -5,7 +5,7 @@
 namespace platform {
 
 // Mono float PCM in -1..1.
-struct AudioClip {
+struct PcmClip {
     std::vector<float> samples;
     int sampleRate = 48000;
     float Duration() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.0f; }
@@ -31,7 +31,7 @@ struct SynthParams {
     uint32_t seed = 1;       // the noise is repeatable
 };
 
-AudioClip SynthClip(const SynthParams& params, int sampleRate);
+PcmClip SynthClip(const SynthParams& params, int sampleRate);
 
 // The game's sounds.
 enum class SoundKind { PickUp, Pay, Shoot, Explosion, Button };

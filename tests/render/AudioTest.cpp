@@ -18,7 +18,7 @@ double Rms(const std::vector<float>& s) {
     return s.empty() ? 0.0 : std::sqrt(sum / s.size());
 }
 
-double ZeroCrossingsPerSecond(const AudioClip& clip) {
+double ZeroCrossingsPerSecond(const PcmClip& clip) {
     int crossings = 0;
     for (size_t i = 1; i < clip.samples.size(); ++i)
         crossings += (clip.samples[i - 1] < 0.0f) != (clip.samples[i] < 0.0f) ? 1 : 0;
@@ -29,7 +29,7 @@ TEST(SynthClipTest, EverySoundIsAudibleSizedAndUnclipped) {
     for (SoundKind kind : kAllSoundKinds) {
         SCOPED_TRACE(SoundName(kind));
         SynthParams params = SoundPreset(kind);
-        AudioClip clip = SynthClip(params, 44100);
+        PcmClip clip = SynthClip(params, 44100);
         EXPECT_EQ(clip.sampleRate, 44100);
         EXPECT_EQ(clip.samples.size(), static_cast<size_t>(params.duration * 44100));
         EXPECT_GT(Rms(clip.samples), 0.02);
@@ -52,13 +52,13 @@ TEST(SynthClipTest, DegenerateParametersGiveSafeClips) {
     EXPECT_TRUE(SynthClip(p, 48000).samples.empty());
     p.duration = 0.1f;
     p.volume = 5.0f;  // asked louder than full scale
-    AudioClip loud = SynthClip(p, 0);
+    PcmClip loud = SynthClip(p, 0);
     EXPECT_EQ(loud.sampleRate, 48000);
     for (float s : loud.samples) ASSERT_LE(std::abs(s), 1.0f);
 }
 
-std::shared_ptr<const AudioClip> Constant(float value, size_t length, int rate = 48000) {
-    auto clip = std::make_shared<AudioClip>();
+std::shared_ptr<const PcmClip> Constant(float value, size_t length, int rate = 48000) {
+    auto clip = std::make_shared<PcmClip>();
     clip->samples.assign(length, value);
     clip->sampleRate = rate;
     return clip;

@@ -376,7 +376,7 @@ TEST_F(RendererTest, EffectsShowWhileAliveAndVanishAtTheEnd) {
 TEST_F(RendererTest, TrailFadesTowardItsOldestPoint) {
     RenderFrame frame = EmptyFrame();
     frame.camera.position = glm::vec3(0.0f);
-    Trail trail;
+    TrailStrip trail;
     for (int i = 0; i <= 10; ++i) trail.points.push_back(glm::vec3(-2.0f + 0.4f * i, 0.0f, 6.0f));
     trail.width = 0.3f;
     trail.color = kWhite;
