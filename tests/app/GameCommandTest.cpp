@@ -10,22 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = GameRun;
+std::string ReadFile(const fs::path& p) { return GameRun::ReadFile(p); }
 
 // The game as a player or a tester starts it.
 class GameCommand : public ::testing::Test {
@@ -40,16 +32,7 @@ protected:
     }
     ~GameCommand() override { fs::remove_all(dir); }
 
-    Result Run(const std::string& args) {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string command = std::string(GARRISON_BINARY) + " " + args + " >" + out.string() + " 2>" + err.string();
-        const int status = std::system(command.c_str());
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
-    }
+    Result Run(const std::string& args) { return GameRun::Start(dir, args); }
     nlohmann::json LastLineJson(const std::string& out) {
         std::string last, line;
         std::istringstream lines(out);

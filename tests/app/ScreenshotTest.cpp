@@ -13,23 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "app/GameRun.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = GameRun;
+std::string ReadFile(const fs::path& p) { return GameRun::ReadFile(p); }
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -123,16 +115,7 @@ protected:
     ~Screenshot() override { fs::remove_all(dir); }
 
     Result Run(const std::string& args, const std::string& videoDriver = "offscreen") {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string command = "env SDL_VIDEODRIVER=" + videoDriver + " SDL_AUDIODRIVER=dummy " +
-                                    std::string(GARRISON_BINARY) + " " + args + " >" + out.string() + " 2>" +
-                                    err.string();
-        const int status = std::system(command.c_str());
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
+        return GameRun::Start(dir, args, "SDL_VIDEODRIVER=" + videoDriver + " SDL_AUDIODRIVER=dummy");
     }
     // Renders a scene into name.png: 30 frames at 540x960, a fresh save store each time.
     Picture Shoot(const std::string& name, const std::string& scene, const std::string& assets = "") {
