@@ -7,9 +7,8 @@ namespace platform {
 class AudioDevice;
 }
 
-// The desktop's sound output as the engine's audio sink wants it. A wrapper of its own
-// because the device's clip type (render/SynthClip.h) and the engine's clip handle
-// (platform/Assets.h) share a name: no file may include both, so this header includes neither.
+// The desktop's sound output as the engine's audio sink wants it: the device, its
+// synthesised clips and the mute while the app is paused.
 class DesktopAudio {
 public:
     // Always succeeds: without a device the sound is silent.

@@ -6,9 +6,8 @@ namespace platform {
 
 class Behaviour;
 
-// Reads the engine's Trail behaviour for the scene renderer. Kept apart because the draw
-// list (RenderFrame.h) has a Trail of its own in the same namespace: the two headers must
-// never meet in one file, so this header includes neither.
+// Reads the engine's Trail behaviour for the scene renderer, so the renderer's sources
+// need not know the behaviour's header.
 struct TrailSource {
     static bool IsTrail(const Behaviour& behaviour);
     // The trail's points, oldest first, its width and colour; false (nothing written) when
