@@ -14,6 +14,18 @@ void Invoke(const Fn& handler, Args&&... args) {
     copy(std::forward<Args>(args)...);
 }
 
+// The four events every ad format has; false for the others.
+template <typename Events>
+bool DeliverShared(const AdEvent& event, const Events& events) {
+    switch (event.kind) {
+        case AdEventKind::Loaded: Invoke(events.onLoaded); return true;
+        case AdEventKind::FailedToLoad: Invoke(events.onFailedToLoad, event.message); return true;
+        case AdEventKind::Opening: Invoke(events.onOpening); return true;
+        case AdEventKind::Closed: Invoke(events.onClosed); return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 const char* AdEventName(AdEventKind kind) {
@@ -69,24 +81,8 @@ void BannerAd::Hide() {
 }
 
 void BannerAd::Deliver(const AdEvent& event) {
-    switch (event.kind) {
-        case AdEventKind::Loaded:
-            Invoke(events.onLoaded);
-            break;
-        case AdEventKind::FailedToLoad:
-            Invoke(events.onFailedToLoad, event.message);
-            break;
-        case AdEventKind::Opening:
-            Invoke(events.onOpening);
-            break;
-        case AdEventKind::Closed:
-            Invoke(events.onClosed);
-            break;
-        // Not banner events; an implementation that posts them is wrong, and the game has no handler.
-        case AdEventKind::FailedToShow:
-        case AdEventKind::EarnedReward:
-            break;
-    }
+    // Failed-to-show and reward are not banner events: the game has no handler for them.
+    DeliverShared(event, events);
 }
 
 RewardedAd::RewardedAd(PlatformAds* owner, AdId id, std::string unitId, RewardedAdEvents events)
@@ -99,26 +95,9 @@ void RewardedAd::Show() {
 }
 
 void RewardedAd::Deliver(const AdEvent& event) {
-    switch (event.kind) {
-        case AdEventKind::Loaded:
-            Invoke(events.onLoaded);
-            break;
-        case AdEventKind::FailedToLoad:
-            Invoke(events.onFailedToLoad, event.message);
-            break;
-        case AdEventKind::Opening:
-            Invoke(events.onOpening);
-            break;
-        case AdEventKind::Closed:
-            Invoke(events.onClosed);
-            break;
-        case AdEventKind::FailedToShow:
-            Invoke(events.onFailedToShow, event.message);
-            break;
-        case AdEventKind::EarnedReward:
-            Invoke(events.onEarnedReward, event.reward);
-            break;
-    }
+    if (DeliverShared(event, events)) return;
+    if (event.kind == AdEventKind::FailedToShow) Invoke(events.onFailedToShow, event.message);
+    else if (event.kind == AdEventKind::EarnedReward) Invoke(events.onEarnedReward, event.reward);
 }
 
 PlatformAds::~PlatformAds() {
