@@ -1,8 +1,8 @@
 #include "app/AppBehaviours.h"
 
-#include "app/SandboxBehaviours.h"
+#include "sandbox/SandboxBehaviours.h"
 #include "data/DataBehaviours.h"
-#include "platform/PlatformBehaviours.h"
+#include "platform/core/PlatformBehaviours.h"
 
 void RegisterAppBehaviours() {
     platform::RegisterPlatformBehaviours();

@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "platform/PlatformApp.h"
+#include "platform/services/PlatformApp.h"
 
 namespace fs = std::filesystem;
 

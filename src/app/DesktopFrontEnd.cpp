@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/DesktopAudio.h"
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 #include "render/Renderer.h"
 #include "render/SceneRenderer.h"
 #include "render/Window.h"

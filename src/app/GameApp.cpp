@@ -12,11 +12,11 @@
 #include "data/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
-#include "platform/Log.h"
-#include "platform/Platform.h"
-#include "platform/JsonLinesAnalytics.h"
-#include "platform/LocalAdNetwork.h"
-#include "platform/SqlitePrefs.h"
+#include "platform/core/Log.h"
+#include "platform/core/Platform.h"
+#include "platform/services/JsonLinesAnalytics.h"
+#include "platform/services/LocalAdNetwork.h"
+#include "platform/services/SqlitePrefs.h"
 #include "render/SpriteLibrary.h"
 
 namespace fs = std::filesystem;

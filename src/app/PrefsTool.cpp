@@ -10,8 +10,8 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/PlatformPrefs.h"
-#include "platform/SqlitePrefs.h"
+#include "platform/services/PlatformPrefs.h"
+#include "platform/services/SqlitePrefs.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/BenchCommand.h"
+#include "bench/BenchCommand.h"
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "app/PrefsTool.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "data/XJsonValue.h"
-#include "platform/Log.h"
-#include "platform/Platform.h"
+#include "platform/core/Log.h"
+#include "platform/core/Platform.h"
 
 // Loading of text resources for the data layer.
 class GameTools {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
-#include "platform/Platform.h"
-#include "platform/PlatformPool.h"
-#include "platform/SceneObject.h"
-#include "platform/Template.h"
+#include "platform/core/Log.h"
+#include "platform/core/Platform.h"
+#include "platform/services/PlatformPool.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Template.h"
 
 namespace {
 // Every pool of the game gets the same settings.

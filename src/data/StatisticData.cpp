@@ -1,8 +1,8 @@
 #include "data/StatisticData.h"
 
 #include "data/UserData.h"
-#include "platform/Platform.h"
-#include "platform/PlatformAnalytics.h"
+#include "platform/core/Platform.h"
+#include "platform/services/PlatformAnalytics.h"
 
 namespace {
 platform::PlatformAnalytics& Analytics() { return platform::Platform::Current().Analytics(); }

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "platform/core/Behaviour.h"
 
 // The single analytics reporter. Every operation sends one event with one parameter to
 // both sinks of PlatformAnalytics: first the plain logger, then the attribution service

@@ -1,8 +1,8 @@
 #include "data/TextNode.h"
 
 #include "data/UI_Config.h"
-#include "platform/SceneObject.h"
-#include "platform/UiText.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/UiText.h"
 
 std::string TextNode::LabelText(const std::string& text) {
     std::string label = text;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "platform/core/Behaviour.h"
 
 // A label whose text is the language text keyed by its own object's name ("-" becomes a
 // line break). UI_Config collects every TextNode under its object once, at start-up, and

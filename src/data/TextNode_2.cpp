@@ -2,8 +2,8 @@
 
 #include "data/TextNode.h"
 #include "data/UI_Config.h"
-#include "platform/SceneObject.h"
-#include "platform/UiText.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/UiText.h"
 
 void TextNode_2::OnEnable() {
     if (platform::UiText* label = Object().Get<platform::UiText>())

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Behaviour.h"
+#include "platform/core/Behaviour.h"
 
 // Like TextNode, but sets its label each time its object becomes active, so it needs no
 // collection and works in templates spawned during play.

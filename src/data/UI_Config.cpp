@@ -11,9 +11,9 @@
 #include "data/TableCheck.h"
 #include "data/TextNode.h"
 #include "data/UserData.h"
-#include "platform/Log.h"
-#include "platform/Platform.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Platform.h"
+#include "platform/core/SceneObject.h"
 
 namespace {
 

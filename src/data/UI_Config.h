@@ -10,8 +10,8 @@
 #include "data/PlayerLevelConfig.h"
 #include "data/SoldierConfig.h"
 #include "data/WeaponConfig.h"
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
 
 namespace platform {
 class SceneObject;

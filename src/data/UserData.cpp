@@ -7,8 +7,8 @@
 #include "data/InvariantFormat.h"
 #include "data/StaticData.h"
 #include "data/StatisticData.h"
-#include "platform/Log.h"
-#include "platform/Platform.h"
+#include "platform/core/Log.h"
+#include "platform/core/Platform.h"
 
 namespace {
 

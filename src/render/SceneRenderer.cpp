@@ -8,15 +8,15 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/AnimationController.h"
-#include "platform/Behaviour.h"
-#include "platform/Camera.h"
-#include "platform/Effect.h"
-#include "platform/GroundDecal.h"
-#include "platform/Light.h"
-#include "platform/PlatformScene.h"
-#include "platform/PlatformUi.h"
-#include "platform/SceneObject.h"
+#include "platform/animation/AnimationController.h"
+#include "platform/core/Behaviour.h"
+#include "platform/visual/Camera.h"
+#include "platform/visual/Effect.h"
+#include "platform/visual/GroundDecal.h"
+#include "platform/visual/Light.h"
+#include "platform/core/PlatformScene.h"
+#include "platform/ui/PlatformUi.h"
+#include "platform/core/SceneObject.h"
 #include "render/Renderer.h"
 #include "render/TrailSource.h"
 

@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/FrameSystem.h"
-#include "platform/MeshRenderer.h"
+#include "platform/core/FrameSystem.h"
+#include "platform/visual/MeshRenderer.h"
 #include "render/RenderFrame.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "render/TrailSource.h"
 
-#include "platform/Trail.h"
+#include "platform/visual/Trail.h"
 
 namespace platform {
 

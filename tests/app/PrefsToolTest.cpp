@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/PrefsTool.h"
-#include "platform/SqlitePrefs.h"
+#include "platform/services/SqlitePrefs.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "data/StaticData.h"
 #include "data/UI_Config.h"
-#include "platform/MemoryPrefs.h"
-#include "platform/Platform.h"
-#include "platform/PlatformScene.h"
-#include "platform/SceneObject.h"
+#include "platform/services/MemoryPrefs.h"
+#include "platform/core/Platform.h"
+#include "platform/core/PlatformScene.h"
+#include "platform/core/SceneObject.h"
 
 // A small world for data-layer tests: a Platform over a temporary asset folder holding
 // six small valid tables and two language files, with the in-memory save store.

@@ -6,8 +6,8 @@
 
 #include "DataWorld.h"
 #include "data/ObjPool.h"
-#include "platform/PlatformPool.h"
-#include "platform/Template.h"
+#include "platform/services/PlatformPool.h"
+#include "platform/core/Template.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "data/TextNode_2.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
-#include "platform/Template.h"
-#include "platform/UiText.h"
+#include "platform/core/Template.h"
+#include "platform/ui/UiText.h"
 
 namespace {
 

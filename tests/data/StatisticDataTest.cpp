@@ -9,7 +9,7 @@
 #include "DataWorld.h"
 #include "data/StatisticData.h"
 #include "data/UserData.h"
-#include "platform/RecordingAnalytics.h"
+#include "platform/services/RecordingAnalytics.h"
 
 namespace {
 

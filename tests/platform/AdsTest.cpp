@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/LocalAdNetwork.h"
-#include "platform/PlatformAds.h"
-#include "platform/Random.h"
-#include "platform/ScriptedAds.h"
+#include "platform/services/LocalAdNetwork.h"
+#include "platform/services/PlatformAds.h"
+#include "platform/core/Random.h"
+#include "platform/services/ScriptedAds.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/JsonLinesAnalytics.h"
-#include "platform/ServiceSettings.h"
+#include "platform/services/JsonLinesAnalytics.h"
+#include "platform/services/ServiceSettings.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/AnimationController.h"
-#include "platform/Platform.h"
+#include "platform/animation/AnimationController.h"
+#include "platform/core/Platform.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

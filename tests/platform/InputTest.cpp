@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
-#include "platform/PlatformInput.h"
-#include "platform/PlatformUi.h"
-#include "platform/ScriptedInput.h"
-#include "platform/UiCanvas.h"
-#include "platform/UiImage.h"
-#include "platform/UiRect.h"
+#include "platform/core/Platform.h"
+#include "platform/ui/PlatformInput.h"
+#include "platform/ui/PlatformUi.h"
+#include "platform/ui/ScriptedInput.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
 
 using namespace platform;
 

@@ -3,13 +3,13 @@
 #include <map>
 #include <string>
 
-#include "platform/Body.h"
-#include "platform/BoxCollider.h"
-#include "platform/CapsuleCollider.h"
-#include "platform/Collision.h"
-#include "platform/Platform.h"
-#include "platform/PlatformPhysics.h"
-#include "platform/SphereCollider.h"
+#include "platform/physics/Body.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Collision.h"
+#include "platform/core/Platform.h"
+#include "platform/physics/PlatformPhysics.h"
+#include "platform/physics/SphereCollider.h"
 
 using namespace platform;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PhysicsLayers.h"
-#include "platform/PhysicsWorld.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 using namespace platform;
 

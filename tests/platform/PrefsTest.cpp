@@ -22,9 +22,9 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/MemoryPrefs.h"
-#include "platform/PlatformPrefs.h"
-#include "platform/SqlitePrefs.h"
+#include "platform/services/MemoryPrefs.h"
+#include "platform/services/PlatformPrefs.h"
+#include "platform/services/SqlitePrefs.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
-#include "platform/PlatformScene.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Platform.h"
+#include "platform/core/PlatformScene.h"
+#include "platform/core/SceneObject.h"
 
 using namespace platform;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -6,9 +6,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/Ease.h"
-#include "platform/Platform.h"
-#include "platform/PlatformTween.h"
+#include "platform/animation/Ease.h"
+#include "platform/core/Platform.h"
+#include "platform/animation/PlatformTween.h"
 
 using namespace platform;
 

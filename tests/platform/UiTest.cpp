@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
-#include "platform/PlatformInput.h"
-#include "platform/PlatformUi.h"
-#include "platform/ScriptedInput.h"
-#include "platform/UiButton.h"
-#include "platform/UiCanvas.h"
-#include "platform/UiImage.h"
-#include "platform/UiRect.h"
-#include "platform/UiSlider.h"
-#include "platform/UiText.h"
+#include "platform/core/Platform.h"
+#include "platform/ui/PlatformInput.h"
+#include "platform/ui/PlatformUi.h"
+#include "platform/ui/ScriptedInput.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSlider.h"
+#include "platform/ui/UiText.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/AnimationController.h"
-#include "platform/Camera.h"
-#include "platform/Effect.h"
-#include "platform/GroundDecal.h"
-#include "platform/Light.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Platform.h"
-#include "platform/PlatformBehaviours.h"
-#include "platform/PlatformUi.h"
-#include "platform/UiCanvas.h"
-#include "platform/UiImage.h"
-#include "platform/UiRect.h"
-#include "platform/UiText.h"
+#include "platform/animation/AnimationController.h"
+#include "platform/visual/Camera.h"
+#include "platform/visual/Effect.h"
+#include "platform/visual/GroundDecal.h"
+#include "platform/visual/Light.h"
+#include "platform/visual/MeshRenderer.h"
+#include "platform/core/Platform.h"
+#include "platform/core/PlatformBehaviours.h"
+#include "platform/ui/PlatformUi.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "render/SceneRenderer.h"
 
 using namespace platform;

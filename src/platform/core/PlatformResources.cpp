@@ -1,0 +1,151 @@
+#include "platform/core/PlatformResources.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/core/ObjectLoader.h"
+#include "platform/core/PlatformScene.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+PlatformResources::PlatformResources(PlatformScene& scene, fs::path root) : scene(scene), root(std::move(root)) {}
+
+bool PlatformResources::IsSafePath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
+        return false;
+    std::stringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+        if (part == ".." || part == "." || part.empty()) return false;
+    return true;
+}
+
+std::optional<fs::path> PlatformResources::Resolve(const std::string& path) const {
+    if (!IsSafePath(path)) return std::nullopt;
+    std::vector<fs::path> candidates{root / path};
+    if (fs::path(path).extension().empty()) {
+        candidates.push_back(root / (path + ".json"));
+        candidates.push_back(root / (path + ".txt"));
+    }
+    std::error_code ec;
+    const fs::path realRoot = fs::weakly_canonical(root, ec);
+    for (const fs::path& c : candidates) {
+        if (!fs::is_regular_file(c, ec)) continue;
+        // A link inside the assets must not lead outside them either.
+        const fs::path real = fs::weakly_canonical(c, ec);
+        const auto rel = real.lexically_relative(realRoot);
+        if (ec || rel.empty() || *rel.begin() == "..") continue;
+        return c;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PlatformResources::ReadText(const std::string& path, std::string& error) const {
+    if (!IsSafePath(path)) {
+        error = path + ": refused: the path leaves the asset folder";
+        return std::nullopt;
+    }
+    const auto file = Resolve(path);
+    if (!file) {
+        error = (root / path).string() + ": missing";
+        return std::nullopt;
+    }
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) {
+        error = file->string() + ": cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::optional<nlohmann::json> PlatformResources::ParseJson(const std::string& text, const std::string& file,
+                                                           std::string& error) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        // Turn the byte offset into line:column, which is what a content author needs.
+        size_t line = 1, column = 1;
+        const size_t end = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+        for (size_t i = 0; i < end; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string reason = e.what();
+        const size_t cut = reason.find("] ");  // drop nlohmann's "[json.exception...] " prefix
+        if (reason.rfind("[json.exception", 0) == 0 && cut != std::string::npos) reason = reason.substr(cut + 2);
+        error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason;
+        return std::nullopt;
+    }
+}
+
+std::optional<nlohmann::json> PlatformResources::ReadJson(const std::string& path, std::string& error) const {
+    const auto text = ReadText(path, error);
+    if (!text) return std::nullopt;
+    const auto file = Resolve(path);
+    return ParseJson(*text, file ? file->string() : path, error);
+}
+
+const Template* PlatformResources::FindLoadedTemplate(const std::string& path) const {
+    auto it = templates.find(path);
+    return it == templates.end() ? nullptr : it->second.get();
+}
+
+const Template* PlatformResources::LoadTemplate(const std::string& path, std::string& error) {
+    if (const Template* t = FindLoadedTemplate(path)) return t;
+    if (std::find(loading.begin(), loading.end(), path) != loading.end()) {
+        error = path + ": the template contains itself";
+        return nullptr;
+    }
+    const auto j = ReadJson(path, error);
+    if (!j) return nullptr;
+    loading.push_back(path);
+    const auto file = Resolve(path);
+    ObjectLoader loader(scene, *this, file ? file->string() : path);
+    SceneObject* rootObject = loader.BuildTemplate(*j, error);
+    loading.pop_back();
+    if (!rootObject) return nullptr;
+    auto t = std::make_unique<Template>(path, rootObject);
+    const Template* result = t.get();
+    templates.emplace(path, std::move(t));
+    return result;
+}
+
+bool PlatformResources::BuildScene(const std::string& name, std::vector<SceneObject*>& roots, std::string& error) {
+    const std::string path = "Scenes/" + name;
+    const auto j = ReadJson(path, error);
+    if (!j) return false;
+    const auto file = Resolve(path);
+    ObjectLoader loader(scene, *this, file ? file->string() : path);
+    return loader.BuildScene(*j, roots, error);
+}
+
+bool PlatformResources::ValidateAll(std::string& error) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        const std::string rel = f.lexically_relative(root).replace_extension().generic_string();
+        if (rel.rfind("Prefabs/", 0) == 0) {
+            if (!LoadTemplate(rel, error)) return false;
+        } else if (rel.rfind("Scenes/", 0) == 0) {
+            std::vector<SceneObject*> built;
+            if (!BuildScene(rel.substr(7), built, error)) return false;
+            for (SceneObject* r : built) scene.Destroy(r);
+        }
+    }
+    return true;
+}
+
+}  // namespace platform
