@@ -2,10 +2,18 @@
 
 #include "sandbox/SandboxBehaviours.h"
 #include "data/DataBehaviours.h"
+#include "economy/EconomyBehaviours.h"
+#include "game/GameBehaviours.h"
+#include "ui/UiBehaviours.h"
+#include "units/UnitBehaviours.h"
 #include "platform/core/PlatformBehaviours.h"
 
 void RegisterAppBehaviours() {
     platform::RegisterPlatformBehaviours();
     RegisterDataBehaviours();
+    RegisterGameBehaviours();
+    RegisterUnitBehaviours();
+    RegisterEconomyBehaviours();
+    RegisterUiBehaviours();
     RegisterSandboxBehaviours();
 }

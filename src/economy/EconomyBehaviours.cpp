@@ -1,0 +1,6 @@
+#include "economy/EconomyBehaviours.h"
+
+#include "platform/core/BehaviourTypes.h"
+
+void RegisterEconomyBehaviours() {
+}

@@ -1,0 +1,6 @@
+#include "game/GameBehaviours.h"
+
+#include "platform/core/BehaviourTypes.h"
+
+void RegisterGameBehaviours() {
+}

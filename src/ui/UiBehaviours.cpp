@@ -1,0 +1,6 @@
+#include "ui/UiBehaviours.h"
+
+#include "platform/core/BehaviourTypes.h"
+
+void RegisterUiBehaviours() {
+}

@@ -1,0 +1,6 @@
+#include "units/UnitBehaviours.h"
+
+#include "platform/core/BehaviourTypes.h"
+
+void RegisterUnitBehaviours() {
+}
