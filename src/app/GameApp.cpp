@@ -1,9 +1,11 @@
 #include "app/GameApp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "app/AppBehaviours.h"
 #include "app/CommandLine.h"
@@ -12,6 +14,7 @@
 #include "data/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
+#include "game/GameStateDump.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
 #include "platform/services/JsonLinesAnalytics.h"
@@ -86,12 +89,36 @@ bool GameApp::Boot(std::string& error) {
 // Everything the game reads at start-up is checked before the save store is opened, so
 // broken content never leaves a trace in a player's save.
 bool GameApp::CheckContent(std::string& error) {
-    if (!platform->LoadProjectSettings(error)) return false;
-    if (!UI_Config::CheckContent(error)) return false;
-    auto sprites = std::make_shared<platform::SpriteLibrary>();
-    if (!sprites->LoadDirectory((fs::path(options.assetDir) / "Sprites").string(), error)) return false;
-    platform->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
-    return platform->Resources().ValidateAll(error);
+    // Every reader turns the JSON library's errors into its one line; this is the backstop
+    // for one that missed a case, so broken content still exits with its reason, not an abort.
+    try {
+        if (!CheckJsonSyntax(error)) return false;
+        if (!platform->LoadProjectSettings(error)) return false;
+        // The sprite library first: the tables and templates name its sprites.
+        auto sprites = std::make_shared<platform::SpriteLibrary>();
+        if (!sprites->LoadDirectory((fs::path(options.assetDir) / "Sprites").string(), error)) return false;
+        platform->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
+        if (!UI_Config::CheckContent(error)) return false;
+        return platform->Resources().ValidateAll(error);
+    } catch (const nlohmann::json::exception& e) {
+        error = options.assetDir + ": broken content: " + platform::PlatformResources::JsonReason(e);
+        return false;
+    }
+}
+
+// The layer and sprite readers name a file they cannot parse but not the place; the shared
+// parse gives line:column for bad syntax and for numbers out of range alike.
+bool GameApp::CheckJsonSyntax(std::string& error) {
+    std::vector<std::string> paths{"Settings/Project"};
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(options.assetDir) / "Sprites", ec))
+        if (entry.path().extension() == ".json") paths.push_back("Sprites/" + entry.path().filename().string());
+    std::sort(paths.begin() + 1, paths.end());
+    for (const std::string& path : paths) {
+        if (!platform->Resources().Resolve(path)) continue;  // the reader itself reports a missing file
+        if (!platform->Resources().ReadJson(path, error)) return false;
+    }
+    return true;
 }
 
 // The real analytics sinks and the local ad network, with ids and keys from the settings.
@@ -131,6 +158,7 @@ nlohmann::json GameApp::State() const {
     state["lang"] = UserData::GetLang();
     state["prefs"] = PrefsAsJson(platform->Prefs());
     state["frames"] = framesRun;
+    state["game"] = GameStateDump::Build();
     return state;
 }
 

@@ -32,6 +32,7 @@ public:
 
 private:
     bool CheckContent(std::string& error);
+    bool CheckJsonSyntax(std::string& error);
     bool OpenSaveStore(std::string& error);
     void ConnectServices();
     int RunHeadless();

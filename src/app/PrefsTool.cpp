@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/core/Log.h"
 #include "platform/services/PlatformPrefs.h"
 #include "platform/services/SqlitePrefs.h"
 
@@ -159,9 +160,23 @@ const PrefsEntry* FindEntry(const std::vector<PrefsEntry>& entries, const std::s
     return nullptr;
 }
 
+// The store logs its write failures; the tool reports them itself, in its one line, so the log
+// is muted while it runs.
+class QuietLog {
+public:
+    QuietLog() : previous(spdlog::default_logger()->level()) { spdlog::set_level(spdlog::level::off); }
+    ~QuietLog() { spdlog::set_level(previous); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+
+private:
+    spdlog::level::level_enum previous;
+};
+
 }  // namespace
 
 int RunPrefsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const QuietLog quiet;
     Command command;
     std::string error;
     if (!ParseArgs(args, command, error)) {
@@ -216,7 +231,8 @@ int RunPrefsTool(const std::vector<std::string>& args, std::ostream& out, std::o
     const int failedBefore = prefs->FailedWrites();
     auto committed = [&]() {
         if (prefs->FailedWrites() == failedBefore) return true;
-        err << fmt::format("garrison prefs: the change could not be written to {}\n", prefs->File().string());
+        err << fmt::format("garrison prefs: the change could not be written to {}: {}\n", prefs->File().string(),
+                           prefs->LastError().empty() ? "unknown reason" : prefs->LastError());
         return false;
     };
 

@@ -6,8 +6,10 @@
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "app/PrefsTool.h"
+#include "platform/core/Log.h"
 
 int main(int argc, char** argv) {
+    platform::UseStandardErrorLog();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "prefs")
         return platform::RunPrefsTool(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);

@@ -8,6 +8,7 @@
 #include "bench/RenderSceneBench.h"
 #include "bench/StartupBench.h"
 #include "bench/PhysicsBench.h"
+#include "bench/BattleBench.h"
 #include "bench/RenderBench.h"
 
 int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -16,7 +17,7 @@ int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std
     int runs = 7;
     std::string assets = DefaultAssetDir();
     int extraObjects = 2000;
-    cli.add_option("name", name, "prefs | startup | physics | render | render-synthetic")->required();
+    cli.add_option("name", name, "prefs | startup | physics | battle | render | render-synthetic")->required();
     cli.add_option("--runs", runs, "how many runs the medians are taken over")->check(CLI::Range(1, 1000));
     cli.add_option("--assets", assets, "the asset folder");
     cli.add_option("--objects", extraObjects, "render, render-synthetic: extra objects in the scene")->check(CLI::Range(0, 100000));
@@ -31,10 +32,11 @@ int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (name == "prefs") result = platform::RunPrefsBench(runs);
     else if (name == "startup") result = RunStartupBench(runs, assets);
     else if (name == "physics") result = platform::RunPhysicsBench(runs);
+    else if (name == "battle") result = RunBattleBench(runs, assets);
     else if (name == "render") result = RunRenderSceneBench(runs, extraObjects, assets);
     else if (name == "render-synthetic") result = platform::RunRenderBench(runs, extraObjects, assets);
     else {
-        err << "garrison bench: unknown benchmark '" << name << "' (prefs, startup, physics, render, render-synthetic)\n";
+        err << "garrison bench: unknown benchmark '" << name << "' (prefs, startup, physics, battle, render, render-synthetic)\n";
         return 2;
     }
     out << result.dump() << "\n";

@@ -21,7 +21,13 @@ public:
         if (!document) return false;
         const auto file = resources.Resolve(path);
         T mapped;
-        if (!T::FromJson(*document, file ? file->string() : path, mapped, error)) return false;
+        try {
+            if (!T::FromJson(*document, file ? file->string() : path, mapped, error)) return false;
+        } catch (const nlohmann::json::exception& e) {
+            // A reader that missed a type check still gives the one-line error, not an abort.
+            error = (file ? file->string() : path) + ": /: " + platform::PlatformResources::JsonReason(e);
+            return false;
+        }
         out = std::move(mapped);
         return true;
     }

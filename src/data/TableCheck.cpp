@@ -6,6 +6,7 @@
 #include "data/GameTools.h"
 #include "data/InvariantFormat.h"
 #include "data/TableReader.h"
+#include "platform/core/PlatformResources.h"
 
 namespace {
 
@@ -37,6 +38,47 @@ bool CheckIdList(const std::string& list, const char* field, const char* targetT
 }
 
 std::string IdText(const char* field, int value) { return std::string(field) + " " + std::to_string(value); }
+
+// Where a checked path sits: the table's file and record, for the one-line error.
+struct PathSite {
+    const std::string& file;
+    const char* table;
+    const char* arrayKey;
+    size_t index;
+    std::string idText;
+};
+
+enum class Empty { Allowed, Refused };
+
+bool CheckTemplatePath(const PathSite& at, const char* field, const std::string& path, Empty empty,
+                       platform::PlatformResources& resources, std::string& error) {
+    auto fail = [&](const std::string& reason) {
+        error = TableReader::RecordError(at.file, at.table, at.arrayKey, at.index, at.idText, field,
+                                         std::string("field \"") + field + "\" " + reason);
+        return false;
+    };
+    if (path.empty()) return empty == Empty::Allowed || fail("is empty: it must name a template");
+    if (!platform::PlatformResources::IsSafePath(path))
+        return fail("path \"" + path + "\" leaves the asset folder");
+    if (!resources.Resolve(path)) return fail("names no template: \"" + path + "\" does not exist");
+    std::string reason;
+    if (!resources.LoadTemplate(path, reason)) return fail("template \"" + path + "\" does not load: " + reason);
+    return true;
+}
+
+bool CheckSpritePath(const PathSite& at, const char* field, const std::string& name,
+                     platform::PlatformResources& resources, std::string& error) {
+    if (name.empty() || !resources.SpriteCheck()) return true;
+    std::string reason;
+    if (!platform::PlatformResources::IsSafePath(name))
+        reason = "path \"" + name + "\" leaves the asset folder";
+    else if (!resources.SpriteCheck()(name))
+        reason = "names no sprite: \"" + name + "\" is not in the sprite library";
+    if (reason.empty()) return true;
+    error = TableReader::RecordError(at.file, at.table, at.arrayKey, at.index, at.idText, field,
+                                     std::string("field \"") + field + "\" " + reason);
+    return false;
+}
 
 }  // namespace
 
@@ -76,8 +118,20 @@ bool TableCheck::CheckReferences(const LevelConfig& levels, const EnemyConfig& e
             return false;
         }
     }
+    auto weaponExists = [&](int id) { return Has(weapons.weapons, &WeaponData::id, id); };
     for (size_t i = 0; i < soldiers.soldiers.size(); ++i) {
         const SoldierData& s = soldiers.soldiers[i];
+        // 0 is a hand without a weapon.
+        for (auto [field, value] :
+             {std::pair<const char*, int>{"leftWeaponID", s.leftWeaponID}, {"rightWeaponID", s.rightWeaponID}}) {
+            if (value != 0 && !weaponExists(value)) {
+                error = TableReader::RecordError(files.soldier, "SoldierConfig", "soldiers", i, IdText("id", s.id),
+                                                 field,
+                                                 std::string("field \"") + field + "\" " + std::to_string(value) +
+                                                     " is not an id of WeaponConfig");
+                return false;
+            }
+        }
         // An empty list means the kind has no upgrade line (enemies, the commander).
         if (!s.updateIDs.empty() &&
             !CheckIdList(s.updateIDs, "updateIDs", "SoldierConfig", soldierExists, reason)) {
@@ -98,6 +152,44 @@ bool TableCheck::CheckReferences(const LevelConfig& levels, const EnemyConfig& e
                 return false;
             }
         }
+    }
+    return true;
+}
+
+bool TableCheck::CheckPaths(const EnemyConfig& enemies, const WeaponConfig& weapons, const BulletConfig& bullets,
+                            const SoldierConfig& soldiers, const PlayerLevelConfig& playerLevels,
+                            const Files& files, platform::PlatformResources& resources, std::string& error) {
+    for (size_t i = 0; i < enemies.enemies.size(); ++i) {
+        const EnemyData& e = enemies.enemies[i];
+        const PathSite at{files.enemy, "EnemyConfig", "enemies", i, IdText("id", e.id)};
+        if (!CheckTemplatePath(at, "prefab", e.prefab, Empty::Refused, resources, error)) return false;
+    }
+    for (size_t i = 0; i < weapons.weapons.size(); ++i) {
+        const WeaponData& w = weapons.weapons[i];
+        const PathSite at{files.weapon, "WeaponConfig", "weapons", i, IdText("id", w.id)};
+        if (!CheckTemplatePath(at, "prefab", w.prefab, Empty::Allowed, resources, error) ||
+            !CheckSpritePath(at, "sprite", w.sprite, resources, error))
+            return false;
+    }
+    for (size_t i = 0; i < bullets.bullets.size(); ++i) {
+        const BulletData& b = bullets.bullets[i];
+        const PathSite at{files.bullet, "BulletConfig", "bullets", i, IdText("id", b.id)};
+        // A sword's strike has no projectile to show.
+        if (!CheckTemplatePath(at, "prefab", b.prefab, Empty::Allowed, resources, error)) return false;
+    }
+    for (size_t i = 0; i < soldiers.soldiers.size(); ++i) {
+        const SoldierData& s = soldiers.soldiers[i];
+        const PathSite at{files.soldier, "SoldierConfig", "soldiers", i, IdText("id", s.id)};
+        if (!CheckTemplatePath(at, "prefab", s.prefab, Empty::Refused, resources, error) ||
+            !CheckSpritePath(at, "sprite", s.sprite, resources, error))
+            return false;
+    }
+    for (size_t i = 0; i < playerLevels.levelDatas.size(); ++i) {
+        const PlayerLevelData& p = playerLevels.levelDatas[i];
+        const PathSite at{files.playerLevel, "PlayerLevelConfig", "levelDatas", i, IdText("level", p.level)};
+        if (!CheckTemplatePath(at, "prefab", p.prefab, Empty::Allowed, resources, error) ||
+            !CheckSpritePath(at, "sprite", p.sprite, resources, error))
+            return false;
     }
     return true;
 }

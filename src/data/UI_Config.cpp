@@ -67,7 +67,7 @@ void UI_Config::ClearStatics() {
 
 // ---------------------------------------------------------------- start-up
 
-bool UI_Config::LoadTables(std::string& error, bool publish) {
+bool UI_Config::LoadTables(std::string& error, bool publish, bool checkPaths) {
     LevelConfig levels;
     EnemyConfig enemies;
     WeaponConfig weapons;
@@ -90,6 +90,9 @@ bool UI_Config::LoadTables(std::string& error, bool publish) {
                                   fileOf(StaticData::URL_SOLDIER), fileOf(StaticData::URL_PLAYERLEVEL)};
     if (!TableCheck::CheckReferences(levels, enemies, weapons, bullets, soldiers, playerLevels, files, error))
         return false;
+    if (checkPaths &&
+        !TableCheck::CheckPaths(enemies, weapons, bullets, soldiers, playerLevels, files, Engine().Resources(), error))
+        return false;
     if (!publish) return true;
     // Published only whole: after a failure every lookup finds nothing.
     levelConfig = std::move(levels);
@@ -102,7 +105,7 @@ bool UI_Config::LoadTables(std::string& error, bool publish) {
 }
 
 bool UI_Config::CheckContent(std::string& error) {
-    if (!LoadTables(error, false)) return false;
+    if (!LoadTables(error, false, true)) return false;
     for (int lang :
          {static_cast<int>(Lang::Chinese), static_cast<int>(Lang::English), StaticData::defaultLang})
         if (!CheckLanguageFile(lang, error)) return false;
@@ -123,7 +126,8 @@ void UI_Config::Awake() {
     Engine().Audio().SetGlobalVolume(UserData::IsOpenSound() ? 1.0f : 0.0f);          // 4
 
     std::string error;
-    bool ok = LoadTables(error, true);  // 5
+    // The paths the tables name were checked by CheckContent, with the sprite library at hand.
+    bool ok = LoadTables(error, true, false);  // 5
 
     textnodes.clear();  // 6
     for (TextNode* node : Object().GetAllInChildren<TextNode>(true)) textnodes.emplace_back(node);

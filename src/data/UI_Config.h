@@ -64,9 +64,10 @@ public:
     void OnDestroy() override;
 
     static bool IsLoadedDone() { return isloadeddone; }
-    // Checks the content start-up will read without keeping anything: the six tables,
-    // their references, and the language files a first start can pick. For front-ends
-    // that must stop before they open the save store.
+    // Checks the content start-up will read, keeping no tables: the six tables, their
+    // references, the templates and sprites they name (the templates stay loaded), and the
+    // language files a first start can pick. For front-ends that must stop before they open
+    // the save store; set the resources' sprite check first, or sprites go unchecked.
     static bool CheckContent(std::string& error);
     // Day check: a new calendar day counts a login day and a play day, then stores today.
     static void FreshData();
@@ -115,6 +116,6 @@ public:
 private:
     static void ClearStatics();
     // Steps that can fail on content; run before anything is written to the store.
-    static bool LoadTables(std::string& error, bool publish);
+    static bool LoadTables(std::string& error, bool publish, bool checkPaths);
     static bool CheckLanguageFile(int lang, std::string& error);
 };

@@ -1,5 +1,6 @@
 #include "data/UserData.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "data/InvariantFormat.h"
 #include "data/StaticData.h"
 #include "data/StatisticData.h"
+#include "data/UI_Config.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
 
@@ -35,6 +37,18 @@ bool SubFrom(const std::string& key, int num) {
     if (rest < 0) return false;
     SetInt(key, Saturate(rest));
     return true;
+}
+
+// A saved level that a table no longer reaches (the table was shortened by an update, or the
+// save was edited) would make every lookup of it find nothing; read it as the nearest level the
+// table has. Levels run from 1 to the record count. Nothing is written: the save keeps its value.
+// Before the tables are loaded there is nothing to clamp to.
+int ClampToTable(int level, size_t records) {
+    if (records == 0) return level;
+    const int last = records > static_cast<size_t>(std::numeric_limits<int>::max())
+                         ? std::numeric_limits<int>::max()
+                         : static_cast<int>(records);
+    return std::clamp(level, 1, last);
 }
 
 }  // namespace
@@ -90,13 +104,18 @@ int UserData::GetRecentLevelEnemyID(int level) {
     return GetInt("RecentLevelEnemy_" + std::to_string(level), StaticData::startEnemyID);
 }
 void UserData::SetTemporaryLevel(int level) { SetInt("TemporaryLevel", level); }
-int UserData::GetTemporaryLevel() { return GetInt("TemporaryLevel", StaticData::startRandomLevel); }
+int UserData::GetTemporaryLevel() {
+    return ClampToTable(GetInt("TemporaryLevel", StaticData::startRandomLevel), UI_Config::levelConfig.levels.size());
+}
 void UserData::SetRecentLoadID(int id) { SetInt("RecentLoadID", id); }
 int UserData::GetRecentLoadID() { return GetInt("RecentLoadID", StaticData::startLoadID); }
 void UserData::SetIsStartGame(int value) { SetInt("IsStartGame", value); }
 bool UserData::IsStartGame() { return GetInt("IsStartGame") == 1; }
 void UserData::SetPlayerLevel(int level) { SetInt("PlayerLevel", level); }
-int UserData::GetPlayerLevel() { return GetInt("PlayerLevel", StaticData::startPlayerLevel); }
+int UserData::GetPlayerLevel() {
+    return ClampToTable(GetInt("PlayerLevel", StaticData::startPlayerLevel),
+                        UI_Config::playerLevelConfig.levelDatas.size());
+}
 void UserData::SetPlayerDeathNum(int num) { SetInt("PlayerDeathNum", num); }
 int UserData::GetPlayerDeathNum() { return GetInt("PlayerDeathNum"); }
 

@@ -42,13 +42,13 @@ public:
     static void SetRecentLevelEnemyID(int level, int id);
     static int GetRecentLevelEnemyID(int level);
     static void SetTemporaryLevel(int level);
-    static int GetTemporaryLevel();
+    static int GetTemporaryLevel();  // read within 1..the level table's record count
     static void SetRecentLoadID(int id);
     static int GetRecentLoadID();
     static void SetIsStartGame(int value);
     static bool IsStartGame();
     static void SetPlayerLevel(int level);
-    static int GetPlayerLevel();
+    static int GetPlayerLevel();  // read within 1..the player-level table's record count
     static void SetPlayerDeathNum(int num);
     static int GetPlayerDeathNum();
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -277,6 +279,56 @@ TEST_F(PrefsToolTest, AStoreInUseByTheGameIsRefused) {
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("in use by another process"), std::string::npos) << r.err;
     EXPECT_EQ(game->GetInt("Gold_1"), 5);
+}
+
+// SQLite opens a file whose header has a write version above 2 (byte 18) read-only, and learns so
+// only on the first read: a store that takes no writes must be refused, not opened.
+TEST_F(PrefsToolTest, AStoreThatSQLiteWouldOnlyReadIsRefusedAndLeftByteForByte) {
+    { Game()->SetInt("Gold_1", 5); }
+    const fs::path file = dataDir / SqlitePrefs::kFileName;
+    {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(18);
+        f.put(static_cast<char>(3));
+    }
+    auto bytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    for (const auto& args : std::vector<std::vector<std::string>>{{"set", "Gold_1", "int", "9"}, {"clear"}, {"dump"}}) {
+        SCOPED_TRACE(args[0]);
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    std::string error;
+    EXPECT_EQ(SqlitePrefs::Open(dataDir, error), nullptr) << "the game refuses it too";
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(fs::exists(dataDir / "save.db-wal"));
+}
+
+// A write that the disk refuses: the editor's one line says why, in SQLite's words. The file-size
+// limit of the shell makes the write fail as a full disk would.
+TEST_F(PrefsToolTest, AFailedWriteNamesTheUnderlyingReason) {
+    ASSERT_EQ(Run({"set", "small", "int", "1"}).code, 0);
+    const fs::path err = root / "err.txt";
+    const std::string command = "sh -c \"trap '' XFSZ; ulimit -f 40; " + std::string(GARRISON_BINARY) +
+                                " prefs set big string " + std::string(60000, 'x') + " --data-dir " + dataDir.string() +
+                                "\" 2>" + err.string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("the change could not be written to " + (dataDir / "save.db").string() + ": disk I/O error"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line, the store's own log muted: " << text;
+    EXPECT_EQ(Dump(), nlohmann::json::parse(R"({"small": 1})")) << "the store keeps what it had";
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ void HideScreenCanvases(json& node) {
     if (!node.is_object()) return;
     if (node.contains("components") && node["components"].is_array())
         for (const json& c : node["components"])
-            if (c.value("type", "") == "UiCanvas" && c.value("mode", 0) == 0) node["active"] = false;
+            if (c.value(c.contains("class") ? "class" : "type", json("")) == "UiCanvas" && c.value("mode", 0) == 0)
+                node["active"] = false;
     if (node.contains("children")) HideScreenCanvases(node["children"]);
 }
 

@@ -16,7 +16,8 @@
 #include "platform/core/SceneObject.h"
 
 // A small world for data-layer tests: a Platform over a temporary asset folder holding
-// six small valid tables and two language files, with the in-memory save store.
+// six small valid tables, the templates they name and two language files, with the
+// in-memory save store.
 // Tests overwrite single files to make them broken.
 class DataWorld : public ::testing::Test {
 protected:
@@ -77,6 +78,12 @@ protected:
              "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Player/Riding_1"}]})");
         Write("Config/PlayerLevelConfig.json", R"({"levelDatas": [
             {"level": 1, "unlockLevel": 1, "unlockGoldType": 1, "unlockGold": 20, "soldierID": 1, "ridingID": 2}]})");
+        // The templates the tables name, so the content check's path rule holds.
+        for (const char* prefab : {"Level/Level_1", "Level/Level_2", "Bullet/Bullet_1", "Player/Player_1",
+                                   "Player/Riding_1"}) {
+            const std::string path = std::string("Prefabs/") + prefab;
+            Write(path + ".json", "{\"name\": \"" + path.substr(path.rfind('/') + 1) + "\"}");
+        }
         Write("Language/English.txt", "txt_attack=Attack\ntxt_two=first-second");
         Write("Language/Chinese.txt", "txt_attack=进攻\ntxt_two=第一-第二");
     }

@@ -11,6 +11,7 @@
 #include "data/LevelConfig.h"
 #include "data/SoldierConfig.h"
 #include "data/UI_Config.h"
+#include "data/UserData.h"
 
 namespace {
 
@@ -160,6 +161,21 @@ TEST_F(BrokenContentTest, DanglingReferencesStopStartUpNamingTheRecordAndField) 
          R"({"levelDatas": [
             {"level": 1, "unlockLevel": 1, "unlockGoldType": 1, "unlockGold": 20, "soldierID": 6, "ridingID": 2}]})",
          {"/levelDatas/0/soldierID:", "field \"soldierID\" 6 is not an id of SoldierConfig"}},
+        {"Config/SoldierConfig.json",
+         R"({"soldiers": [
+            {"id": 1, "blood": 1, "moveSpeed": 1, "attackScope": 1, "attackInterval": 1, "attackAnimSpeed": 1,
+             "updateIDs": "", "prefab": "P", "leftWeaponID": 0, "rightWeaponID": 1},
+            {"id": 2, "blood": 1, "moveSpeed": 1, "attackScope": 1, "attackInterval": 1, "attackAnimSpeed": 1,
+             "updateIDs": "", "prefab": "P", "leftWeaponID": 0, "rightWeaponID": 9}]})",
+         {"SoldierConfig.json: /soldiers/1/rightWeaponID: SoldierConfig record 1 (id 2):",
+          "field \"rightWeaponID\" 9 is not an id of WeaponConfig"}},
+        {"Config/SoldierConfig.json",
+         R"({"soldiers": [
+            {"id": 1, "blood": 1, "moveSpeed": 1, "attackScope": 1, "attackInterval": 1, "attackAnimSpeed": 1,
+             "updateIDs": "", "prefab": "P", "leftWeaponID": -3},
+            {"id": 2, "blood": 1, "moveSpeed": 1, "attackScope": 1, "attackInterval": 1, "attackAnimSpeed": 1,
+             "updateIDs": "", "prefab": "P"}]})",
+         {"/soldiers/0/leftWeaponID: SoldierConfig record 0 (id 1):", "-3 is not an id of WeaponConfig"}},
         {"Config/BulletConfig.json", "{\"bullets\": [", {"BulletConfig.json:1:"}},
         {"Language/English.txt", nullptr, {"Language/English", "missing"}},
     };
@@ -212,6 +228,73 @@ TEST_F(BrokenContentTest, ContentCheckBeforeStartUpKeepsNothing) {
     EXPECT_TRUE(Prefs().Entries().empty());
 }
 
+// Each case: one table file rewritten with a bad path, and the pieces the one-line error must hold.
+TEST_F(BrokenContentTest, TablePathsMustNameTemplatesAndSpritesUnderTheAssetRoot) {
+    const std::string soldier2 = R"({"id": 2, "blood": 1, "moveSpeed": 1, "attackScope": 1, "attackInterval": 1,
+        "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Player/Riding_1"})";
+    auto soldiers = [&](const std::string& prefab, const std::string& sprite) {
+        return R"({"soldiers": [{"id": 1, "blood": 1, "moveSpeed": 1, "attackScope": 1, "attackInterval": 1,
+            "attackAnimSpeed": 1, "updateIDs": "", "prefab": ")" + prefab + R"(", "sprite": ")" + sprite + "\"}, " +
+               soldier2 + "]}";
+    };
+    struct PathCase {
+        const char* file;
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<PathCase> cases = {
+        {"Config/EnemyConfig.json",
+         R"({"enemies": [{"id": 1, "prefab": "Prefabs/Level/Level_1"}, {"id": 2, "prefab": "Prefabs/Level/Level_9"}]})",
+         {"EnemyConfig.json: /enemies/1/prefab: EnemyConfig record 1 (id 2):",
+          "field \"prefab\" names no template: \"Prefabs/Level/Level_9\" does not exist"}},
+        {"Config/EnemyConfig.json",
+         R"({"enemies": [{"id": 1, "prefab": ""}, {"id": 2, "prefab": "Prefabs/Level/Level_2"}]})",
+         {"/enemies/0/prefab: EnemyConfig record 0 (id 1):", "is empty: it must name a template"}},
+        {"Config/SoldierConfig.json", soldiers("../outside/Player_1", ""),
+         {"SoldierConfig.json: /soldiers/0/prefab: SoldierConfig record 0 (id 1):",
+          "path \"../outside/Player_1\" leaves the asset folder"}},
+        {"Config/SoldierConfig.json", soldiers("Prefabs/Player/Player_1", "NoSuchSprite"),
+         {"/soldiers/0/sprite: SoldierConfig record 0 (id 1):",
+          "field \"sprite\" names no sprite: \"NoSuchSprite\" is not in the sprite library"}},
+        {"Config/SoldierConfig.json", soldiers("Prefabs/Player/Player_1", "../Sprites/Gold_1"),
+         {"/soldiers/0/sprite:", "leaves the asset folder"}},
+        {"Config/WeaponConfig.json",
+         R"({"weapons": [{"id": 1, "type": 0, "eachBulletNum": 1, "deflectionType": 1, "deflection": 0,
+             "bulletID": 1, "prefab": "Prefabs/Weapon/Rifle"}]})",
+         {"WeaponConfig.json: /weapons/0/prefab: WeaponConfig record 0 (id 1):", "\"Prefabs/Weapon/Rifle\""}},
+        {"Config/BulletConfig.json",
+         R"({"bullets": [{"id": 1, "physicalATK": 1, "speed": 1, "lifeTime": 1, "prefab": "Prefabs/Bullet/Broken"}]})",
+         {"BulletConfig.json: /bullets/0/prefab: BulletConfig record 0 (id 1):",
+          "template \"Prefabs/Bullet/Broken\" does not load:", "Broken.json: /colour: unknown key"}},
+        {"Config/PlayerLevelConfig.json",
+         R"({"levelDatas": [{"level": 1, "unlockLevel": 1, "unlockGoldType": 1, "unlockGold": 20, "soldierID": 1,
+             "ridingID": 2, "prefab": "Prefabs/Player/Player_1", "sprite": "Gold_2"}]})",
+         {"PlayerLevelConfig.json: /levelDatas/0/sprite: PlayerLevelConfig record 0 (level 1):", "\"Gold_2\""}},
+    };
+    for (const PathCase& c : cases) {
+        WriteValidContent();
+        Write("Prefabs/Bullet/Broken.json", R"({"name": "Broken", "colour": "red"})");
+        Write(c.file, c.text);
+        Restart(false);
+        World().Resources().SetSpriteCheck([](const std::string& name) { return name == "Gold_1"; });
+        std::string error;
+        EXPECT_FALSE(UI_Config::CheckContent(error)) << c.file;
+        for (const std::string& piece : c.expected) EXPECT_NE(error.find(piece), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+        EXPECT_TRUE(Prefs().Entries().empty()) << "nothing written by the content check";
+    }
+
+    // Carried paths may be absent or empty, and a sword's projectile has no template.
+    WriteValidContent();
+    Write("Config/SoldierConfig.json", soldiers("Prefabs/Player/Player_1", "Gold_1"));
+    Write("Config/BulletConfig.json",
+          R"({"bullets": [{"id": 1, "physicalATK": 1, "speed": 1, "lifeTime": 1, "prefab": ""}]})");
+    Restart(false);
+    World().Resources().SetSpriteCheck([](const std::string& name) { return name == "Gold_1"; });
+    std::string error;
+    EXPECT_TRUE(UI_Config::CheckContent(error)) << error;
+}
+
 // ---------------------------------------------------------------- lookups
 
 using LookupTest = DataWorld;
@@ -245,6 +328,41 @@ TEST_F(LookupTest, FirstRecordInFileOrderWinsAndMissingIdsFindNothing) {
     EXPECT_EQ(UI_Config::GetPlayerLevelData(1)->ridingID, 2);
     EXPECT_EQ(UI_Config::GetPlayerLevelData(2), nullptr);
     EXPECT_EQ(UI_Config::levelConfig.levels.size(), 3u);
+}
+
+// The fixture has 2 level records and 1 commander level; a save from a longer table (or an
+// edited one) must still find records.
+TEST_F(LookupTest, SavedLevelsBeyondTheTablesReadAsTheNearestTableLevel) {
+    StartConfig();
+    ASSERT_TRUE(UI_Config::IsLoadedDone()) << UI_Config::loadError;
+    struct Case {
+        const char* key;
+        int saved;  // 0 in the `set` column: never saved
+        bool set;
+        int read;
+    };
+    const Case cases[] = {
+        {"PlayerLevel", 1, true, 1},          {"PlayerLevel", 5, true, 1},
+        {"PlayerLevel", 0, true, 1},          {"PlayerLevel", -7, true, 1},
+        {"TemporaryLevel", 2, true, 2},       {"TemporaryLevel", 9, true, 2},
+        {"TemporaryLevel", 0, false, 2},  // the default, startRandomLevel 4, is beyond this table too
+        {"TemporaryLevel", 2147483647, true, 2},
+    };
+    for (const Case& c : cases) {
+        Prefs().DeleteKey(c.key);
+        if (c.set) Prefs().SetInt(c.key, c.saved);
+        const int read = std::string(c.key) == "PlayerLevel" ? UserData::GetPlayerLevel() : UserData::GetTemporaryLevel();
+        EXPECT_EQ(read, c.read) << c.key << " saved as " << c.saved;
+        if (std::string(c.key) == "PlayerLevel") {
+            EXPECT_NE(UI_Config::GetPlayerLevelData(read), nullptr);
+        } else {
+            EXPECT_NE(UI_Config::GetLevelData(read), nullptr);
+        }
+        EXPECT_EQ(Prefs().GetInt(c.key, -100), c.set ? c.saved : -100) << "reading does not rewrite the save";
+    }
+    // The campaign level goes past the table by design.
+    Prefs().SetInt("recentlevel", 40);
+    EXPECT_EQ(UserData::GetRecentLevel(), 40);
 }
 
 TEST_F(LookupTest, DestroyingTheConfigClearsTablesAndTexts) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Platform.h"
 #include "platform/services/LocalAdNetwork.h"
 #include "platform/services/PlatformAds.h"
 #include "platform/core/Random.h"
@@ -442,6 +443,39 @@ TEST_F(AdsScripted, HandlerThatDestroysItsOwnAdStopsItsQueuedEvents) {
     ads.Update(0);
     EXPECT_EQ(seenPlacement, placement);
     EXPECT_EQ(log.lines, Lines({"B loaded"}));
+    EXPECT_EQ(ads.DroppedEvents(), 1);
+}
+
+// The game's ads screen: its handlers touch its own members.
+class RewardScreen : public Behaviour {
+public:
+    int rewards = 0;
+};
+
+TEST_F(AdsScripted, ARewardArrivingAfterItsOwnerWasDestroyedIsDroppedUnheard) {
+    Platform context{Platform::Options{}};
+    SceneObject* gone = context.Scene().CreateObject("gone");
+    SceneObject* kept = context.Scene().CreateObject("kept");
+    int heard = 0;
+    auto eventsOf = [&heard](RewardScreen* screen) {
+        RewardedAdEvents e;
+        e.owner = screen;
+        e.onEarnedReward = [&heard, screen](const AdReward& r) {
+            ++heard;
+            screen->rewards += static_cast<int>(r.amount);
+        };
+        return e;
+    };
+    auto late = ads.CreateRewarded("unit", eventsOf(gone->Add<RewardScreen>()));
+    RewardScreen* keptScreen = kept->Add<RewardScreen>();
+    auto live = ads.CreateRewarded("unit", eventsOf(keptScreen));
+    context.Scene().Destroy(gone);
+    context.Frame(1.0 / 60);  // really destroyed at the end of this frame
+    ads.EmitReward(late->Id(), {2, "Gold"});
+    ads.EmitReward(live->Id(), {3, "Gold"});
+    ads.Update(0);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(keptScreen->rewards, 3);
     EXPECT_EQ(ads.DroppedEvents(), 1);
 }
 

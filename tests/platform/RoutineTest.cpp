@@ -42,6 +42,10 @@ public:
             co_await WaitFrame();
         }
     }
+    Routine AwaitsRoutine(uint64_t id) {
+        co_await WaitRoutine(id);
+        steps.push_back("after other");
+    }
     Routine DeactivatesItself() {
         steps.push_back("before");
         Object().SetActive(false);
@@ -127,6 +131,22 @@ TEST_F(RoutineFixture, StartingOnAnInactiveObjectIsRefused) {
     object->SetActive(false);
     EXPECT_EQ(runner->StartRoutine(runner->Forever()), 0u);
     EXPECT_TRUE(runner->steps.empty());
+}
+
+TEST_F(RoutineFixture, ABehaviourDestroyedAloneIsNeverResumedByTheRoutineItWaitedFor) {
+    SceneObject* other = platform.Scene().CreateObject("other");
+    Runner* slow = other->Add<Runner>();
+    const uint64_t child = slow->StartRoutine(slow->Child());
+    Runner* waiter = object->Add<Runner>();
+    waiter->StartRoutine(waiter->AwaitsRoutine(child));
+    waiter->StartRoutine(waiter->Waits());  // its condition reads the behaviour
+    Ref<Runner> gone(waiter);
+    platform.Scene().DestroyBehaviour(waiter);
+    Frames(12);  // the awaited routine ends here; the freed waiter must not run
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(slow->steps.back(), "child end");
+    EXPECT_EQ(platform.Scene().Routines().Count(), 0u);
+    EXPECT_EQ(runner->steps.size(), 0u) << "the object's other behaviour is untouched";
 }
 
 }  // namespace

@@ -151,7 +151,9 @@ TEST_F(SceneFixture, FixedStepsFollowScaledTime) {
         counter->steps = 0;
         Frames(row.frames);
         EXPECT_NEAR(counter->steps, row.expectedSteps, 1) << "time scale " << row.scale;
-        if (row.expectedSteps > 0) EXPECT_FLOAT_EQ(counter->lastDelta, 0.02f) << "frame time inside a step";
+        if (row.expectedSteps > 0) {
+            EXPECT_FLOAT_EQ(counter->lastDelta, 0.02f) << "frame time inside a step";
+        }
         scene.Destroy(o);
     }
 }

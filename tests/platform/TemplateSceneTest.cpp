@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,11 +40,41 @@ public:
     void Start() override { order.push_back(label + ".Start"); }
 };
 
+// A base item: knows whether its creation ran.
+class Item : public Behaviour {
+public:
+    bool created = false;
+    static void DescribeFields(FieldList&) {}
+    void Awake() override {
+        created = true;
+        order.push_back(Object().Name() + ".Awake");
+    }
+    void OnEnable() override { order.push_back(Object().Name() + ".OnEnable"); }
+};
+
+// A base anchor: initialises its items from its enable, as the game's anchors do.
+class Anchor : public Behaviour {
+public:
+    int itemsSeen = 0;
+    int itemsNotCreated = 0;
+    static void DescribeFields(FieldList&) {}
+    void Awake() override { order.push_back(Object().Name() + ".Awake"); }
+    void OnEnable() override {
+        order.push_back(Object().Name() + ".OnEnable");
+        for (Item* item : Object().GetAllInChildren<Item>(false)) {
+            ++itemsSeen;
+            if (!item->created) ++itemsNotCreated;
+        }
+    }
+};
+
 class AssetFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         BehaviourTypes::Register<Linker>("Linker");
         BehaviourTypes::Register<Recorder>("Recorder");
+        BehaviourTypes::Register<Item>("Item");
+        BehaviourTypes::Register<Anchor>("Anchor");
     }
     AssetFixture() {
         root = fs::temp_directory_path() / ("garrison-assets-" + std::to_string(::getpid()) + "-" +
@@ -199,6 +230,61 @@ TEST_F(AssetFixture, AMissingSceneEndsTheLoadWithAnError) {
     p.Frame(1.0 / 60);
     EXPECT_TRUE(load->isDone);
     EXPECT_NE(load->error.find("missing"), std::string::npos) << load->error;
+}
+
+const char* kBase = R"({"name": "Base", "components": [{"type": "Anchor"}],
+  "children": [{"name": "Gate", "components": [{"type": "Item"}]},
+               {"name": "Row", "children": [{"name": "Tower", "components": [{"type": "Item"}]},
+                                            {"name": "Off", "active": false, "components": [{"type": "Item"}]}]}]})";
+
+TEST_F(AssetFixture, AnActivationCreatesTheWholeSubtreeBeforeEnablingAny) {
+    Write("Prefabs/Base.json", kBase);
+    Write("Scenes/GameScene_1.json", std::string("[") + kBase + R"(, {"name": "Late", "components": [{"type": "Item"}]}])");
+    enum class Way { SceneLoad, SetActive, Instantiate };
+    for (Way way : {Way::SceneLoad, Way::SetActive, Way::Instantiate}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        order.clear();
+        Platform& p = Make();
+        PlatformScene& scene = p.Scene();
+        std::string error;
+        const Template* base = p.Resources().LoadTemplate("Prefabs/Base", error);
+        ASSERT_TRUE(base) << error;
+        SceneObject* made = nullptr;
+        switch (way) {
+            case Way::SceneLoad: {
+                auto load = scene.LoadSceneAsync("GameScene_1");
+                for (int i = 0; i < 3 && !load->isDone; ++i) p.Frame(1.0 / 60);
+                ASSERT_TRUE(load->isDone) << load->error;
+                made = scene.FindObject("Base");
+                break;
+            }
+            case Way::SetActive: {
+                SceneObject* holder = scene.CreateObject("holder");
+                holder->SetActive(false);
+                made = scene.Instantiate(*base, holder);
+                EXPECT_TRUE(order.empty()) << "nothing under an inactive parent is created";
+                holder->SetActive(true);
+                break;
+            }
+            case Way::Instantiate:
+                made = scene.Instantiate(*base, scene.CreateObject("parent"));
+                break;
+        }
+        ASSERT_NE(made, nullptr);
+        Anchor* anchor = made->Get<Anchor>();
+        ASSERT_NE(anchor, nullptr);
+        EXPECT_EQ(anchor->itemsSeen, 2);
+        EXPECT_EQ(anchor->itemsNotCreated, 0) << "the anchor's enable found every item created";
+        EXPECT_FALSE(made->Find("Row/Off", true)->Get<Item>()->created) << "an inactive item is not created";
+        const auto isEnable = [](const std::string& line) { return line.ends_with(".OnEnable"); };
+        const auto isAwake = [](const std::string& line) { return line.ends_with(".Awake"); };
+        const auto firstEnable = std::find_if(order.begin(), order.end(), isEnable);
+        ASSERT_NE(firstEnable, order.end());
+        EXPECT_EQ(std::find_if(firstEnable, order.end(), isAwake), order.end())
+            << "every creation before any enable: " << ::testing::PrintToString(order);
+        EXPECT_EQ(*firstEnable, "Base.OnEnable") << "enables run parent first";
+        platform.reset();
+    }
 }
 
 }  // namespace

@@ -399,6 +399,42 @@ TEST_F(TweenFixture, ATweenWhoseTargetIsDestroyedStopsQuietly) {
     EXPECT_FALSE(seq.IsActive());
 }
 
+// A behaviour that delayed calls and untargeted tweens reach through `this`.
+class Panel : public Behaviour {
+public:
+    int calls = 0;
+    float fill = 0;
+};
+
+TEST_F(TweenFixture, ALinkedTweenStopsWithItsOwnerAndNeverCallsIntoIt) {
+    SceneObject* screen = p.Scene().CreateObject("screen");
+    Panel* panel = screen->Add<Panel>();
+    int fired = 0;
+    int unlinkedFired = 0;
+    tweens.Sequence().AppendInterval(0.5f).AppendCallback([&fired, panel] {
+        ++fired;
+        ++panel->calls;
+    }).SetLink(screen);
+    tweens.Float(0, 1, 0.5f, [&fired, panel](float v) {
+        ++fired;
+        panel->fill = v;
+    }).SetLink(screen);
+    tweens.Sequence().AppendInterval(0.5f).AppendCallback([&] { ++unlinkedFired; });
+    Frames(5);
+    const int firedBefore = fired;
+    EXPECT_GT(firedBefore, 0) << "the float tween writes while its owner lives";
+    p.Scene().Destroy(screen);
+    Frames(60);
+    EXPECT_EQ(fired, firedBefore) << "nothing calls into the destroyed panel";
+    EXPECT_EQ(unlinkedFired, 1) << "the same delayed call without a link fires on time";
+    EXPECT_EQ(tweens.ActiveCount(), 0);
+
+    SceneObject* other = p.Scene().CreateObject("other");
+    Tween call = tweens.Sequence().AppendInterval(0.2f).AppendCallback([&] { ++fired; }).SetLink(other);
+    EXPECT_EQ(tweens.Kill(other), 1) << "killing by the linked object reaches a targetless sequence";
+    EXPECT_FALSE(call.IsActive());
+}
+
 TEST_F(TweenFixture, ADeactivatedTargetKeepsItsTweenUntilTheEnd) {
     int completed = 0;
     tweens.LocalMove(object, {0, 3, 0}, 0.3f).OnComplete([&] { ++completed; });

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/OwnedBy.h"
 #include "platform/core/Platform.h"
 #include "platform/ui/PlatformInput.h"
 #include "platform/ui/PlatformUi.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
+#include "platform/visual/Camera.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -241,6 +243,88 @@ TEST_F(UiFixture, WorldCanvasPlacesElementsInWorldUnits) {
     ExpectNear2(item.rectMin, {-100, -20}, "canvas pixels around the pivot");
     ExpectNear2(item.rectMax, {0, 20}, "canvas pixels around the pivot");
     EXPECT_EQ(item.color, glm::vec4(1, 0, 0, 1));
+}
+
+TEST_F(UiFixture, WorldCanvasesShowTheCameraTheirFront) {
+    struct Case {
+        const char* name;
+        glm::vec3 camera;  // looking at the origin; none when at the origin
+        bool barLooksAtCamera;
+        bool expectTurned;
+    };
+    const Case cases[] = {
+        {"a bar turned to the camera with LookAt", {0, 10, -10}, true, true},
+        {"an unturned bar before a camera looking along +Z", {0, 0, -10}, false, false},
+        {"an unturned bar seen from its +Z side", {0, 0, 10}, false, true},
+        {"a bar from the side, camera high above its front", {4, 12, -3}, true, true},
+        {"no camera", {0, 0, 0}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* cameraObject = nullptr;
+        if (c.camera != glm::vec3(0)) {
+            cameraObject = p.Scene().CreateObject("Camera");
+            cameraObject->Add<Camera>();
+            cameraObject->SetPosition(c.camera);
+            cameraObject->LookAt({0, 0, 0});
+        }
+        SceneObject* bar = p.Scene().CreateObject("Bar");
+        auto* world = bar->Add<UiCanvas>();
+        world->mode = UiCanvas::Mode::WorldSpace;
+        Box("Fill", bar, {0, 0}, {50, 10});
+        if (c.barLooksAtCamera) bar->LookAt(c.camera);
+        Frames(1);
+        const UiDrawList& list = ui.DrawList();
+        ASSERT_EQ(list.worldCanvases.size(), 1u);
+        const glm::quat drawn = list.worldCanvases[0].rotation;
+        EXPECT_EQ(std::abs(glm::dot(drawn, bar->Rotation())) < 0.5f, c.expectTurned);
+        if (cameraObject) {
+            const glm::vec3 front = drawn * glm::vec3(0, 0, -1);
+            EXPECT_GT(glm::dot(front, c.camera), 0.0f) << "its front faces the camera";
+            EXPECT_GT(glm::dot(drawn * glm::vec3(1, 0, 0), cameraObject->Rotation() * glm::vec3(1, 0, 0)), 0.0f)
+                << "canvas +x runs to the screen's right, so bars fill and text reads the right way";
+            EXPECT_NEAR(glm::dot(drawn * glm::vec3(0, 1, 0), bar->Rotation() * glm::vec3(0, 1, 0)), 1.0f, kEps)
+                << "turned about its own up";
+            p.Scene().Destroy(cameraObject);
+        }
+        p.Scene().Destroy(bar);
+        Frames(1);
+    }
+}
+
+// A panel whose listeners sit on a button it does not own.
+class ListeningPanel : public Behaviour {
+public:
+    int clicks = 0;
+    float lastValue = 0;
+};
+
+TEST(OwnedByTest, ListenersOfADestroyedOwnerAreSkippedQuietly) {
+    Platform p{Platform::Options{}};
+    SceneObject* hud = p.Scene().CreateObject("Hud");
+    UiButton* button = p.Scene().CreateObject("Button", hud)->Add<UiButton>();
+    UiSlider* slider = p.Scene().CreateObject("Slider", hud)->Add<UiSlider>();
+    SceneObject* panelObject = p.Scene().CreateObject("Panel");
+    ListeningPanel* panel = panelObject->Add<ListeningPanel>();
+    int heard = 0;
+    button->AddListener(OwnedBy(panel, [panel, &heard] {
+        ++heard;
+        ++panel->clicks;
+    }));
+    slider->AddListener(OwnedBy(panel, [panel, &heard](float v) {
+        ++heard;
+        panel->lastValue = v;
+    }));
+    button->Click();
+    slider->SetValue(0.5f);
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(panel->clicks, 1);
+    EXPECT_FLOAT_EQ(panel->lastValue, 0.5f);
+    p.Scene().Destroy(panelObject);
+    p.Frame(1.0 / 60);
+    button->Click();
+    slider->SetValue(0.8f);
+    EXPECT_EQ(heard, 2) << "nothing reaches the destroyed panel";
 }
 
 // ---------------------------------------------------------------- screen fit

@@ -24,6 +24,8 @@ struct PlatformTween::Data {
     int kind = kFloat;
     Ref<SceneObject> target;
     bool hasTarget = false;  // float tweens without a link have none
+    Ref<SceneObject> link;   // SetLink: an object it lives and dies with, beside its target
+    bool hasLink = false;
 
     // Start and end values are fixed when the tween starts; `param` is what the caller gave.
     glm::vec3 startV{0.0f}, endV{0.0f}, paramV{0.0f};
@@ -135,6 +137,14 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
 
 Tween& Tween::OnUpdate(std::function<void()> callback) {
     if (auto* d = owner ? owner->Find(handle) : nullptr) d->onUpdate = std::move(callback);
+    return *this;
+}
+
+Tween& Tween::SetLink(SceneObject* object) {
+    auto* d = owner ? owner->Find(handle) : nullptr;
+    if (!d) return *this;
+    d->link = Ref<SceneObject>(object);
+    d->hasLink = object != nullptr;
     return *this;
 }
 
@@ -510,6 +520,10 @@ double PlatformTween::FullDuration(const Data& tween) const {
 }
 
 bool PlatformTween::TargetsAlive(const Data& tween) const {
+    if (tween.hasLink) {
+        const SceneObject* linked = tween.link.Get();
+        if (!linked || linked->IsDestroying()) return false;
+    }
     if (tween.kind == kSequence) {
         for (const Data::Item& item : tween.items)
             if (const Data* c = Find(item.tween); c && !TargetsAlive(*c)) return false;
@@ -521,6 +535,7 @@ bool PlatformTween::TargetsAlive(const Data& tween) const {
 }
 
 bool PlatformTween::Targets(const Data& tween, Handle object) const {
+    if (tween.hasLink && tween.link.GetHandle() == object) return true;
     if (tween.kind == kSequence) {
         for (const Data::Item& item : tween.items)
             if (const Data* c = Find(item.tween); c && Targets(*c, object)) return true;

@@ -63,6 +63,11 @@ public:
     Tween& OnComplete(std::function<void()> callback);
     // Fires after every applied step.
     Tween& OnUpdate(std::function<void()> callback);
+    // Ties the tween or sequence to an object besides its targets: once that object is destroyed
+    // (or being destroyed) it stops quietly with no callback, and Kill(object) kills it. Link the
+    // object whose behaviours the callbacks reach, above all for callback-only sequences (delayed
+    // calls), which have no target to stop them.
+    Tween& SetLink(SceneObject* object);
 
     // ---- sequences (made with PlatformTween::Sequence) ----
     // The tween added must be new (not yet advanced) and not in another sequence; the

@@ -87,4 +87,25 @@ glm::vec3 Lerp(const glm::vec3& a, const glm::vec3& b, float t) { return glm::mi
 
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 
+glm::quat FromToRotation(const glm::vec3& from, const glm::vec3& to) {
+    constexpr float kTiny = 1e-6f;
+    const float fromLength = glm::length(from);
+    const float toLength = glm::length(to);
+    if (!(fromLength > kTiny) || !(toLength > kTiny)) return glm::quat(1, 0, 0, 0);
+    const glm::vec3 a = from / fromLength;
+    const glm::vec3 b = to / toLength;
+    const float d = glm::dot(a, b);
+    if (d >= 1.0f - kTiny) return glm::quat(1, 0, 0, 0);
+    if (d <= -1.0f + kTiny) {
+        // Any axis across `from` turns it round; the half of world up that is across it if any.
+        glm::vec3 axis = glm::vec3(0, 1, 0) - a * a.y;
+        if (glm::length(axis) < 1e-3f) axis = glm::vec3(1, 0, 0) - a * a.x;
+        axis = glm::normalize(axis);
+        return glm::quat(0, axis.x, axis.y, axis.z);
+    }
+    // Half-way quaternion: (1 + cos, sin * axis), normalised, without any trigonometry.
+    const glm::vec3 c = glm::cross(a, b);
+    return glm::normalize(glm::quat(1.0f + d, c.x, c.y, c.z));
+}
+
 }  // namespace platform

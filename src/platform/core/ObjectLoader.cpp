@@ -1,5 +1,7 @@
 #include "platform/core/ObjectLoader.h"
 
+#include <algorithm>
+
 #include "platform/core/PlatformResources.h"
 #include "platform/core/PlatformScene.h"
 
@@ -14,6 +16,14 @@ std::string Escape(const std::string& key) {  // JSON pointer escaping
         else out += c;
     }
     return out;
+}
+
+// Objects in a chain from `o` down to its deepest descendant, `o` included. Only run on
+// templates, which were themselves built within the depth limit.
+int Height(const SceneObject& o) {
+    int below = 0;
+    for (const SceneObject* child : o.Children()) below = std::max(below, Height(*child));
+    return below + 1;
 }
 }  // namespace
 
@@ -48,7 +58,7 @@ std::string ObjectLoader::Fail(const std::string& pointer, const std::string& re
 
 SceneObject* ObjectLoader::BuildTemplate(const nlohmann::json& j, std::string& error) {
     multiRoot = false;
-    SceneObject* root = Build(j, nullptr, "", error);
+    SceneObject* root = Build(j, nullptr, "", 1, error);
     if (!root) return nullptr;
     fileRoots = {root};
     if (!ResolveFixups(error)) {
@@ -71,7 +81,7 @@ bool ObjectLoader::BuildScene(const nlohmann::json& j, std::vector<SceneObject*>
     }
     multiRoot = true;
     for (size_t i = 0; i < list->size(); ++i) {
-        SceneObject* root = Build((*list)[i], nullptr, base + "/" + std::to_string(i), error);
+        SceneObject* root = Build((*list)[i], nullptr, base + "/" + std::to_string(i), 1, error);
         if (!root) {
             for (SceneObject* r : fileRoots) scene.Destroy(r);
             fileRoots.clear();
@@ -91,7 +101,13 @@ bool ObjectLoader::BuildScene(const nlohmann::json& j, std::vector<SceneObject*>
 bool ObjectLoader::ResolveFixups(std::string& error) {
     for (auto& fix : ctx.fixups) {
         std::string reason;
-        if (!fix(reason)) {
+        bool ok = false;
+        try {
+            ok = fix(reason);
+        } catch (const nlohmann::json::exception& e) {
+            reason = PlatformResources::JsonReason(e);
+        }
+        if (!ok) {
             error = Fail("", reason);
             return false;
         }
@@ -125,7 +141,8 @@ bool ObjectLoader::ApplyPlacement(const nlohmann::json& j, SceneObject& o, const
         int layer = -1;
         if (l.is_string()) layer = resources.LayerOf(l.get<std::string>());
         else if (l.is_number_integer()) layer = l.get<int>();
-        if (layer < 0 || layer > 31) return error = Fail(pointer + "/layer", "unknown layer " + l.dump()), false;
+        if (layer < 0 || layer > 31)
+            return error = Fail(pointer + "/layer", "unknown layer " + PlatformResources::JsonPreview(l)), false;
         o.SetLayer(layer);
     }
     if (j.contains("active")) {
@@ -139,14 +156,21 @@ bool ObjectLoader::ApplyPlacement(const nlohmann::json& j, SceneObject& o, const
     return true;
 }
 
-bool ObjectLoader::ApplyFields(const nlohmann::json& j, Behaviour& b, const std::string& pointer, std::string& error) {
+bool ObjectLoader::ApplyFields(const nlohmann::json& j, Behaviour& b, const std::string& pointer, std::string& error,
+                               const char* classKey) {
     const FieldList& fields = b.Type().fields;
     for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() == "type" || it.key() == "enabled") continue;
+        if ((classKey && it.key() == classKey) || it.key() == "enabled") continue;
         const FieldList::Field* f = fields.Find(it.key());
         if (!f) return error = Fail(pointer + "/" + Escape(it.key()), "unknown field of " + b.Type().name), false;
         std::string reason;
-        if (!f->load(it.value(), b, ctx, reason)) {
+        bool loaded = false;
+        try {
+            loaded = f->load(it.value(), b, ctx, reason);
+        } catch (const nlohmann::json::exception& e) {
+            reason = PlatformResources::JsonReason(e);
+        }
+        if (!loaded) {
             // List fields report "/index: reason"; fold the index into the pointer.
             std::string sub;
             if (reason.rfind('/', 0) == 0 && reason.find(": ") != std::string::npos) {
@@ -164,15 +188,39 @@ bool ObjectLoader::ApplyFields(const nlohmann::json& j, Behaviour& b, const std:
     return true;
 }
 
-SceneObject* ObjectLoader::Build(const nlohmann::json& j, SceneObject* parent, const std::string& pointer,
+SceneObject* ObjectLoader::Build(const nlohmann::json& j, SceneObject* parent, const std::string& pointer, int depth,
                                  std::string& error) {
+    // Checked before any work: a hostile chain of children must not use up the stack.
+    if (depth > PlatformResources::kMaxObjectDepth)
+        return error = Fail(pointer, "objects nested more than " + std::to_string(PlatformResources::kMaxObjectDepth) +
+                                         " deep"),
+               nullptr;
+    // A value of a wrong JSON type that a reader did not test for is a content error too. The
+    // innermost object catches it, so the pointer names the object it belongs to.
+    SceneObject* created = nullptr;
+    try {
+        return BuildObject(j, parent, pointer, depth, created, error);
+    } catch (const nlohmann::json::exception& e) {
+        if (created) scene.Destroy(created);
+        error = Fail(pointer, PlatformResources::JsonReason(e));
+        return nullptr;
+    }
+}
+
+SceneObject* ObjectLoader::BuildObject(const nlohmann::json& j, SceneObject* parent, const std::string& pointer,
+                                       int depth, SceneObject*& o, std::string& error) {
     if (!j.is_object()) return error = Fail(pointer, "expected an object"), nullptr;
-    SceneObject* o = nullptr;
     if (j.contains("template")) {
         if (!j["template"].is_string()) return error = Fail(pointer + "/template", "expected a template path"), nullptr;
         std::string reason;
         const Template* t = resources.LoadTemplate(j["template"].get<std::string>(), reason);
         if (!t) return error = Fail(pointer + "/template", reason), nullptr;
+        const int height = Height(*t->Root());
+        if (depth + height - 1 > PlatformResources::kMaxObjectDepth)
+            return error = Fail(pointer + "/template",
+                                "objects nested more than " + std::to_string(PlatformResources::kMaxObjectDepth) +
+                                    " deep with the template's own " + std::to_string(height)),
+                   nullptr;
         o = scene.Instantiate(*t, parent ? parent : scene.TemplateHolder(), false);
     } else {
         if (!j.contains("name")) return error = Fail(pointer, "missing required field \"name\""), nullptr;
@@ -186,18 +234,20 @@ SceneObject* ObjectLoader::Build(const nlohmann::json& j, SceneObject* parent, c
         for (size_t i = 0; i < list.size(); ++i) {
             const std::string at = pointer + "/components/" + std::to_string(i);
             const nlohmann::json& c = list[i];
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+            // A behaviour with a field of its own called "type" names its class under "class".
+            const char* classKey = c.is_object() && c.contains("class") ? "class" : "type";
+            if (!c.is_object() || !c.contains(classKey) || !c[classKey].is_string())
                 return error = Fail(at, "a component needs a \"type\""), scene.Destroy(o), nullptr;
-            const std::string typeName = c["type"].get<std::string>();
+            const std::string typeName = c[classKey].get<std::string>();
             const BehaviourType* type = BehaviourTypes::Find(typeName);
-            if (!type) return error = Fail(at + "/type", "unknown type " + typeName), scene.Destroy(o), nullptr;
+            if (!type) return error = Fail(at + "/" + classKey, "unknown type " + typeName), scene.Destroy(o), nullptr;
             Behaviour* b = nullptr;
             if (j.contains("template")) b = ctx.findBehaviour(o, typeName);  // an override of the instance's own
             if (!b) b = o->AddBehaviour(*type);
             for (const FieldList::Field& f : type->fields.All())
                 if (f.required && !c.contains(f.name) && !j.contains("template"))
                     return error = Fail(at, "missing required field \"" + f.name + "\""), scene.Destroy(o), nullptr;
-            if (!ApplyFields(c, *b, at, error)) return scene.Destroy(o), nullptr;
+            if (!ApplyFields(c, *b, at, error, classKey)) return scene.Destroy(o), nullptr;
         }
     }
     if (j.contains("overrides")) {
@@ -211,14 +261,15 @@ SceneObject* ObjectLoader::Build(const nlohmann::json& j, SceneObject* parent, c
             SceneObject* target = path.empty() ? o : o->Find(path);
             Behaviour* b = target ? ctx.findBehaviour(target, typeName) : nullptr;
             if (!b || typeName.empty()) return error = Fail(at, "no behaviour " + it.key() + " in the template"), scene.Destroy(o), nullptr;
-            if (!ApplyFields(it.value(), *b, at, error)) return scene.Destroy(o), nullptr;
+            if (!ApplyFields(it.value(), *b, at, error, nullptr)) return scene.Destroy(o), nullptr;
         }
     }
     if (j.contains("children")) {
         const nlohmann::json& list = j["children"];
         if (!list.is_array()) return error = Fail(pointer + "/children", "expected an array"), scene.Destroy(o), nullptr;
         for (size_t i = 0; i < list.size(); ++i)
-            if (!Build(list[i], o, pointer + "/children/" + std::to_string(i), error)) return scene.Destroy(o), nullptr;
+            if (!Build(list[i], o, pointer + "/children/" + std::to_string(i), depth + 1, error))
+                return scene.Destroy(o), nullptr;
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
         static const char* known[] = {"name", "layer", "active", "position", "rotation", "scale",

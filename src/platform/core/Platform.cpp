@@ -1,6 +1,10 @@
 #include "platform/core/Platform.h"
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/Log.h"
 
 #include "platform/services/MemoryPrefs.h"
 #include "platform/physics/PlatformPhysics.h"
@@ -20,8 +24,16 @@ struct Platform::ServicePump : FrameSystem {
     Platform& platform;
 };
 
+// A second context would silently rebind every instance static and table of the game to
+// itself, so this is checked in every build, not only where asserts are compiled in.
+[[noreturn]] static void Fatal(const char* message) {
+    std::fprintf(stderr, "fatal: %s\n", message);
+    std::fflush(stderr);
+    std::abort();
+}
+
 Platform::Platform(const Options& options) : random(options.seed) {
-    assert(!current && "only one Platform context may exist at a time");
+    if (current) Fatal("only one Platform context may exist at a time: destroy the first before making another");
     current = this;
     prefs = std::make_unique<MemoryPrefs>();
     analytics = std::make_unique<RecordingAnalytics>();
@@ -66,9 +78,13 @@ bool Platform::LoadProjectSettings(std::string& error) {
     const auto text = resources->ReadText(path, error);
     if (!text) return false;
     const auto file = resources->Resolve(path);
-    auto parsed = PhysicsLayers::Parse(*text, file ? file->string() : path, error);
+    const std::string projectFile = file ? file->string() : path;
+    auto parsed = PhysicsLayers::Parse(*text, projectFile, error);
     if (!parsed) return false;
-    layers = *parsed;
+    if (!SetLayers(*parsed, error)) {
+        error = projectFile + ": " + error;
+        return false;
+    }
 
     const auto read = [this, &error](const std::string& settingsPath, std::string& fileName) -> std::optional<std::string> {
         auto content = resources->ReadText(settingsPath, error);
@@ -90,8 +106,21 @@ bool Platform::LoadProjectSettings(std::string& error) {
     return true;
 }
 
+bool Platform::SetLayers(const PhysicsLayers& table, std::string& error) {
+    if (table == layers) return true;
+    if (const int built = physics->BuiltCount(); built > 0) {
+        error = "the physics layers cannot change once colliders are built (" + std::to_string(built) +
+                " colliders and bodies in the world); load the project settings before creating any collider";
+        spdlog::error("{}", error);
+        return false;
+    }
+    layers = table;
+    physics->OnLayersChanged();
+    return true;
+}
+
 Platform& Platform::Current() {
-    assert(current && "no Platform context: create one first (each test builds its own)");
+    if (!current) Fatal("no Platform context: create one first (each test builds its own)");
     return *current;
 }
 

@@ -62,7 +62,10 @@ public:
     void SetAds(std::unique_ptr<PlatformAds> service) { ads = std::move(service); }
 
     // The named layers and their collision matrix (assets/Settings/Project.json).
-    PhysicsLayers& Layers() { return layers; }
+    const PhysicsLayers& Layers() const { return layers; }
+    // Replaces the table. Refused (false, a one-line error, also logged) once the physics world
+    // holds colliders or bodies: they were built on the old matrix and would silently keep it.
+    bool SetLayers(const PhysicsLayers& table, std::string& error);
     const ServiceSettings& Services() const { return services; }
     const AdsSettings& AdSettings() const { return adsSettings; }
     // Reads Settings/Project, Settings/Services and Settings/Ads; false with a one-line

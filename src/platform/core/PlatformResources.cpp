@@ -64,28 +64,122 @@ std::optional<std::string> PlatformResources::ReadText(const std::string& path, 
     return text.str();
 }
 
-std::optional<nlohmann::json> PlatformResources::ParseJson(const std::string& text, const std::string& file,
-                                                           std::string& error) {
+namespace {
+
+// Accepts every event and notes where the parser gave up: the library's out-of-range errors
+// (a number such as 1e309) carry no position of their own.
+struct ErrorLocator final : nlohmann::json_sax<nlohmann::json> {
+    size_t position = 0;
+    size_t tokenLength = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string& lastToken, const nlohmann::detail::exception&) override {
+        position = at;
+        tokenLength = lastToken.size();
+        return false;
+    }
+};
+
+// Appends a bounded preview of `value` to `out`; stops as soon as `out` is longer than `limit`.
+// Every level adds at least one character, so the recursion is as shallow as the limit.
+void AppendPreview(const nlohmann::json& value, size_t limit, std::string& out) {
+    if (out.size() > limit) return;
+    if (value.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const nlohmann::json& item : value) {
+            if (out.size() > limit) return;
+            if (!first) out += ',';
+            first = false;
+            AppendPreview(item, limit, out);
+        }
+        out += ']';
+    } else if (value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (out.size() > limit) return;
+            if (!first) out += ',';
+            first = false;
+            AppendPreview(nlohmann::json(it.key().substr(0, limit + 1)), limit, out);
+            out += ':';
+            AppendPreview(it.value(), limit, out);
+        }
+        out += '}';
+    } else if (value.is_string()) {
+        // Only the head of a long text is escaped; a cut UTF-8 sequence shows as a replacement.
+        const nlohmann::json head(value.get_ref<const std::string&>().substr(0, limit + 1));
+        out += head.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } else {
+        out += value.dump();
+    }
+}
+
+}  // namespace
+
+std::string PlatformResources::JsonReason(const nlohmann::json::exception& e) {
+    std::string reason = e.what();
+    const size_t cut = reason.find("] ");
+    if (reason.rfind("[json.exception", 0) == 0 && cut != std::string::npos) reason = reason.substr(cut + 2);
+    return reason;
+}
+
+std::string PlatformResources::JsonPreview(const nlohmann::json& value, size_t maxChars) {
+    std::string text;
+    AppendPreview(value, maxChars, text);
+    if (text.size() > maxChars) text = text.substr(0, maxChars > 3 ? maxChars - 3 : 0) + "...";
+    return text;
+}
+
+std::string PlatformResources::LineColumn(const std::string& text, size_t offset) {
+    size_t line = 1, column = 1;
+    const size_t end = std::min(offset, text.size());
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::optional<nlohmann::json> PlatformResources::ParseJsonText(const std::string& text, size_t& offset,
+                                                               std::string& reason) {
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        // Turn the byte offset into line:column, which is what a content author needs.
-        size_t line = 1, column = 1;
-        const size_t end = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-        for (size_t i = 0; i < end; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string reason = e.what();
-        const size_t cut = reason.find("] ");  // drop nlohmann's "[json.exception...] " prefix
-        if (reason.rfind("[json.exception", 0) == 0 && cut != std::string::npos) reason = reason.substr(cut + 2);
-        error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason;
-        return std::nullopt;
+        // e.byte counts the characters read, the offending one included.
+        offset = e.byte == 0 ? 0 : e.byte - 1;
+        reason = JsonReason(e);
+    } catch (const nlohmann::json::exception& e) {
+        // Point at the start of the token that failed (the whole number, for an overflow).
+        ErrorLocator locator;
+        nlohmann::json::sax_parse(text, &locator);
+        offset = locator.position > locator.tokenLength ? locator.position - locator.tokenLength : 0;
+        reason = JsonReason(e);
     }
+    return std::nullopt;
+}
+
+std::optional<nlohmann::json> PlatformResources::ParseJson(const std::string& text, const std::string& file,
+                                                           std::string& error) {
+    size_t offset = 0;
+    std::string reason;
+    std::optional<nlohmann::json> j = ParseJsonText(text, offset, reason);
+    if (!j) error = file + ":" + LineColumn(text, offset) + ": " + reason;
+    return j;
 }
 
 std::optional<nlohmann::json> PlatformResources::ReadJson(const std::string& path, std::string& error) const {
@@ -104,6 +198,12 @@ const Template* PlatformResources::LoadTemplate(const std::string& path, std::st
     if (const Template* t = FindLoadedTemplate(path)) return t;
     if (std::find(loading.begin(), loading.end(), path) != loading.end()) {
         error = path + ": the template contains itself";
+        return nullptr;
+    }
+    // Each nested load stacks a whole object loader; hostile content must not use up the stack.
+    if (loading.size() >= kMaxTemplateNesting) {
+        error = path + ": templates nested more than " + std::to_string(kMaxTemplateNesting) +
+                " files deep (starting from " + loading.front() + ")";
         return nullptr;
     }
     const auto j = ReadJson(path, error);

@@ -35,9 +35,26 @@ public:
     static bool IsSafePath(const std::string& path);
 
     std::optional<std::string> ReadText(const std::string& path, std::string& error) const;
-    // Parses JSON with "file:line:column: reason" errors.
+    // Parses JSON with "file:line:column: reason" errors. Every error of the JSON library (a
+    // number out of range as much as bad syntax) comes back as such a line, never as an exception.
     std::optional<nlohmann::json> ReadJson(const std::string& path, std::string& error) const;
     static std::optional<nlohmann::json> ParseJson(const std::string& text, const std::string& file, std::string& error);
+    // The parse under both JSON readers: on failure `offset` is the index of the offending
+    // character and `reason` the library's message without its "[json.exception...] " tag.
+    static std::optional<nlohmann::json> ParseJsonText(const std::string& text, size_t& offset, std::string& reason);
+    // The library's message without its "[json.exception...] " tag.
+    static std::string JsonReason(const nlohmann::json::exception& e);
+    // A value quoted in a one-line error: at most `maxChars` characters, built without
+    // serialising the whole value, so a huge or deeply nested value costs no more than a short one.
+    static std::string JsonPreview(const nlohmann::json& value, size_t maxChars = 40);
+    // "line:column" (both from 1) of a character offset.
+    static std::string LineColumn(const std::string& text, size_t offset);
+
+    // Hostile content is read with a 1 MB stack in mind (phones, browsers): an object tree may be
+    // this many objects deep (template instances count with their own depth), and a template may
+    // load other templates this many files deep.
+    static constexpr int kMaxObjectDepth = 64;
+    static constexpr size_t kMaxTemplateNesting = 16;
 
     const Template* LoadTemplate(const std::string& path, std::string& error);
     const Template* FindLoadedTemplate(const std::string& path) const;

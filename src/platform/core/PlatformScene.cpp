@@ -155,16 +155,50 @@ void PlatformScene::OnActiveChanged(SceneObject& object) {
 void PlatformScene::RefreshActive(SceneObject& object, bool parentActive) {
     const bool now = object.activeSelf && parentActive;
     if (now == object.activeInHierarchy) return;
-    object.activeInHierarchy = now;
-    if (now) object.wasEverActive = true;
+    if (now) {
+        ActivateTrees({&object});
+        return;
+    }
+    object.activeInHierarchy = false;
     // Index loops: hooks may add behaviours or children, or change activation again.
     for (size_t i = 0; i < object.behaviours.size(); ++i) {
-        if (object.activeInHierarchy != now) break;
-        Behaviour& b = *object.behaviours[i];
-        if (now) Activate(b);
-        else Deactivate(b);
+        if (object.activeInHierarchy) break;
+        Deactivate(*object.behaviours[i]);
     }
     for (size_t i = 0; i < object.children.size(); ++i) RefreshActive(*object.children[i], object.activeInHierarchy);
+}
+
+void PlatformScene::MarkActive(SceneObject& object, std::vector<Ref<SceneObject>>& woken) {
+    object.activeInHierarchy = true;
+    object.wasEverActive = true;
+    woken.emplace_back(&object);
+    for (SceneObject* child : object.children)
+        if (child->activeSelf && !child->activeInHierarchy) MarkActive(*child, woken);
+}
+
+void PlatformScene::ActivateTrees(const std::vector<SceneObject*>& tops) {
+    // The whole subtree reads as active first, then every creation runs, then every enable: a
+    // parent reaching its children from its enable finds them created. Hooks may destroy,
+    // deactivate or add things meanwhile, hence the refs, the re-checks and the index loops.
+    std::vector<Ref<SceneObject>> woken;
+    for (SceneObject* top : tops) {
+        const bool parentActive =
+            top->parent ? top->parent->activeInHierarchy : top->sceneId != 0 && top != templateHolder;
+        if (top->activeSelf && parentActive && !top->activeInHierarchy) MarkActive(*top, woken);
+    }
+    for (const Ref<SceneObject>& ref : woken) {
+        SceneObject* o = ref.Get();
+        for (size_t i = 0; o && o->activeInHierarchy && i < o->behaviours.size(); ++i) {
+            Behaviour& b = *o->behaviours[i];
+            if (b.awoken) continue;
+            b.awoken = true;
+            b.Awake();
+        }
+    }
+    for (const Ref<SceneObject>& ref : woken) {
+        SceneObject* o = ref.Get();
+        for (size_t i = 0; o && o->activeInHierarchy && i < o->behaviours.size(); ++i) Activate(*o->behaviours[i]);
+    }
 }
 
 void PlatformScene::Activate(Behaviour& b) {
@@ -425,7 +459,7 @@ bool PlatformScene::LoadStartScene(const std::string& name, std::string& error) 
         AttachRoot(r, kStartScene);
         r->MarkPlacementDirty();
     }
-    for (SceneObject* r : built) OnActiveChanged(*r);
+    ActivateTrees(built);
     return true;
 }
 
@@ -449,11 +483,14 @@ void PlatformScene::AdvanceSceneLoad() {
     if (!currentLoad || currentLoad->isDone) return;
     if (loadFrames++ == 0) {
         std::string error;
-        if (!sceneBuilder || !sceneBuilder(currentLoad->name, loadedRoots, error)) {
+        std::vector<SceneObject*> built;
+        const bool ok = sceneBuilder && sceneBuilder(currentLoad->name, built, error);
+        loadedRoots.assign(built.begin(), built.end());
+        if (!ok) {
             spdlog::error("scene {} failed to load: {}", currentLoad->name, error);
             currentLoad->error = error.empty() ? "no scene builder" : error;
             currentLoad->isDone = true;
-            for (SceneObject* r : loadedRoots) Destroy(r);
+            for (SceneObject* r : built) Destroy(r);
             loadedRoots.clear();
             return;
         }
@@ -471,14 +508,18 @@ void PlatformScene::ActivateLoadedScene() {
     UnloadScene(levelSceneId);
     levelSceneId = nextSceneId++;
     levelSceneName = currentLoad->name;
-    for (SceneObject* r : loadedRoots) {
+    std::vector<SceneObject*> built;
+    for (const Ref<SceneObject>& ref : loadedRoots) {
+        SceneObject* r = ref.Get();
+        if (!r || r->IsDestroying()) continue;
         auto& siblings = templateHolder->children;
         siblings.erase(std::find(siblings.begin(), siblings.end(), r));
         r->parent = nullptr;
         AttachRoot(r, levelSceneId);
         r->MarkPlacementDirty();
+        built.push_back(r);
     }
-    for (SceneObject* r : loadedRoots) OnActiveChanged(*r);
+    ActivateTrees(built);
     loadedRoots.clear();
     currentLoad->progress = 1.0f;
     currentLoad->isDone = true;

@@ -105,6 +105,9 @@ private:
     SceneObject* NewObject(const std::string& name);
     void Attach(SceneObject* object, SceneObject* parent, int sceneId);
     void RefreshActive(SceneObject& object, bool parentActive);
+    // One activation: every newly active object of the trees is created before any is enabled.
+    void ActivateTrees(const std::vector<SceneObject*>& tops);
+    void MarkActive(SceneObject& object, std::vector<Ref<SceneObject>>& woken);
     void Activate(Behaviour& behaviour);
     void Deactivate(Behaviour& behaviour);
     void AddToList(Behaviour& b, ListKind kind);
@@ -149,7 +152,7 @@ private:
     int levelSceneId = 0;
     std::string levelSceneName;
     std::shared_ptr<SceneLoad> currentLoad;
-    std::vector<SceneObject*> loadedRoots;
+    std::vector<Ref<SceneObject>> loadedRoots;  // held across frames until activation
     int loadFrames = 0;
 };
 

@@ -21,6 +21,7 @@ uint64_t RoutineScheduler::Start(Behaviour* owner, Routine routine) {
     entry->id = nextId++;
     entry->handle = handle;
     entry->owner = owner;
+    entry->alive = Ref<Behaviour>(owner);
     entry->scheduler = this;
     handle.promise().entry = entry.get();
     const uint64_t id = entry->id;
@@ -50,14 +51,16 @@ void RoutineScheduler::Finish(uint64_t id) {
     std::unique_ptr<RoutineEntry> entry = std::move(it->second);
     entries.erase(it);
     order.erase(std::find(order.begin(), order.end(), id));
-    --entry->owner->routineCount;
+    if (Behaviour* owner = entry->alive.Get()) --owner->routineCount;
     const bool completed = !entry->stopped;
     entry->handle.destroy();
     if (!completed) return;
     // A routine waiting for this one goes on at once, in the same frame.
     for (uint64_t waiter : entry->waiters) {
         auto w = entries.find(waiter);
-        if (w != entries.end() && !w->second->stopped && !w->second->running) Resume(*w->second);
+        if (w == entries.end() || w->second->stopped || w->second->running) continue;
+        if (w->second->alive) Resume(*w->second);
+        else Stop(waiter);
     }
 }
 
@@ -86,6 +89,12 @@ void RoutineScheduler::ResumeWhere(Ready ready) {
         if (it == entries.end()) continue;
         RoutineEntry& entry = *it->second;
         if (entry.running || entry.stopped) continue;
+        // Normally stopped when the owner goes inactive; never resume (or ask a condition of) a
+        // routine whose owner went some other way.
+        if (!entry.alive) {
+            Stop(id);
+            continue;
+        }
         if (ready(entry.handle.promise().wait)) Resume(entry);
     }
 }
@@ -122,6 +131,12 @@ void Routine::promise_type::unhandled_exception() {
     std::terminate();
 }
 
+static RoutineWait WaitOfKind(RoutineWait::Kind kind) {
+    RoutineWait w;
+    w.kind = kind;
+    return w;
+}
+
 static void SetWait(Routine::Handle h, RoutineWait wait) {
     RoutineEntry* entry = h.promise().entry;
     assert(entry && "routines must be started with Behaviour::StartRoutine");
@@ -143,7 +158,7 @@ void WaitRealSeconds::await_suspend(Routine::Handle h) {
     SetWait(h, std::move(w));
 }
 
-void WaitFrame::await_suspend(Routine::Handle h) { SetWait(h, RoutineWait{RoutineWait::Kind::Frame}); }
+void WaitFrame::await_suspend(Routine::Handle h) { SetWait(h, WaitOfKind(RoutineWait::Kind::Frame)); }
 
 void WaitUntil::await_suspend(Routine::Handle h) {
     RoutineWait w;
@@ -152,9 +167,9 @@ void WaitUntil::await_suspend(Routine::Handle h) {
     SetWait(h, std::move(w));
 }
 
-void WaitFixedStep::await_suspend(Routine::Handle h) { SetWait(h, RoutineWait{RoutineWait::Kind::FixedStep}); }
+void WaitFixedStep::await_suspend(Routine::Handle h) { SetWait(h, WaitOfKind(RoutineWait::Kind::FixedStep)); }
 
-void WaitEndOfFrame::await_suspend(Routine::Handle h) { SetWait(h, RoutineWait{RoutineWait::Kind::EndOfFrame}); }
+void WaitEndOfFrame::await_suspend(Routine::Handle h) { SetWait(h, WaitOfKind(RoutineWait::Kind::EndOfFrame)); }
 
 bool WaitRoutine::await_suspend(Routine::Handle h) {
     RoutineEntry* self = h.promise().entry;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
 namespace platform {
@@ -14,7 +15,8 @@ class Clock;
 struct RoutineEntry {
     uint64_t id = 0;
     Routine::Handle handle;
-    Behaviour* owner = nullptr;  // routines die before their owner, so this never dangles
+    Behaviour* owner = nullptr;  // identity only; reach it through `alive`
+    Ref<Behaviour> alive;        // a routine whose owner is gone is dropped, never resumed
     class RoutineScheduler* scheduler = nullptr;
     bool running = false;
     bool stopped = false;

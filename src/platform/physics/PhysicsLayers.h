@@ -36,6 +36,8 @@ public:
     // Bit i set when `layer` meets layer i; 0 for numbers outside the table.
     uint32_t MaskOf(int layer) const;
 
+    bool operator==(const PhysicsLayers&) const = default;
+
 private:
     std::vector<std::string> names;
     std::array<uint32_t, kMaxLayers> masks{};

@@ -627,6 +627,76 @@ struct PhysicsWorld::Impl {
             return 0;
         }
     };
+
+    // Sweeps keep every collider met, each at its first touch. m_closestHitFraction stays at 1 so
+    // Bullet hands over every object on the way, not only ones nearer than the last.
+    struct SweepHit {
+        uint32_t collider = 0;
+        float fraction = 1.0f;
+        btVector3 point{0, 0, 0};
+        btVector3 normal{0, 0, 0};
+    };
+
+    struct SweepFilter {
+        const Impl& impl;
+        uint32_t layerMask;
+        bool hitTriggers;
+        uint32_t ignore;
+        std::vector<SweepHit> hits;
+
+        bool Wants(btBroadphaseProxy* proxy) const {
+            if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & layerMask)) return false;
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return hitTriggers || o->hasContactResponse();
+        }
+
+        void Add(const btCollisionObject* object, int child, float fraction, const btVector3& point,
+                 const btVector3& normal) {
+            Add(impl.Resolve(object, child), fraction, point, normal);
+        }
+
+        void Add(uint32_t index, float fraction, const btVector3& point, const btVector3& normal) {
+            if (index == 0 || index == ignore) return;
+            const auto& c = impl.colliders[index];
+            if (!((layerMask >> c.layer) & 1u) || (c.trigger && !hitTriggers)) return;
+            for (SweepHit& h : hits) {
+                if (h.collider != index) continue;
+                if (fraction < h.fraction) h = SweepHit{index, fraction, point, normal};
+                return;
+            }
+            hits.push_back(SweepHit{index, fraction, point, normal});
+        }
+    };
+
+    struct SweepRayCallback : btCollisionWorld::RayResultCallback {
+        SweepFilter& filter;
+        btVector3 from, to;
+        SweepRayCallback(SweepFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Wants(proxy); }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            btVector3 normal = normalInWorldSpace
+                                   ? r.m_hitNormalLocal
+                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            filter.Add(r.m_collisionObject, child, r.m_hitFraction, from.lerp(to, r.m_hitFraction), normal);
+            return m_closestHitFraction;
+        }
+    };
+
+    struct SweepConvexCallback : btCollisionWorld::ConvexResultCallback {
+        SweepFilter& filter;
+        explicit SweepConvexCallback(SweepFilter& f) : filter(f) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Wants(proxy); }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+            int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            btVector3 normal = normalInWorldSpace
+                                   ? r.m_hitNormalLocal
+                                   : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            // Bullet gives the touching point in world space despite the field's name.
+            filter.Add(r.m_hitCollisionObject, child, r.m_hitFraction, r.m_hitPointLocal, normal);
+            return m_closestHitFraction;
+        }
+    };
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1076,6 +1146,54 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 dire
     hit.point = origin + dir * hit.distance;
     hit.normal = glm::normalize(ToGlm(callback.normal));
     return hit;
+}
+
+std::vector<RaycastHit> PhysicsWorld::Sweep(glm::vec3 from, glm::vec3 to, float radius, uint32_t layerMask,
+                                            bool hitTriggers, ColliderId ignore) const {
+    std::vector<RaycastHit> result;
+    const auto finite = [](glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!std::isfinite(radius) || radius < 0.0f || !finite(from) || !finite(to)) return result;
+    const glm::vec3 way = to - from;
+    const float length = glm::length(way);
+    const glm::vec3 back = length > 0.0f ? -way / length : glm::vec3(0.0f);
+    Impl::SweepFilter filter{*impl, layerMask, hitTriggers, IsValid(ignore) ? ignore.index : 0u, {}};
+
+    // What is already touched at the start: Bullet's casts do not report shapes they begin inside.
+    for (ColliderId id : OverlapSphere(from, std::max(radius, kMinSize), layerMask, hitTriggers))
+        filter.Add(id.index, 0.0f, ToBt(from), ToBt(back));
+
+    if (length > 0.0f) {
+        if (radius <= 0.0f) {
+            Impl::SweepRayCallback callback(filter, ToBt(from), ToBt(to));
+            impl->world->rayTest(ToBt(from), ToBt(to), callback);
+        } else {
+            btSphereShape shape(radius);
+            btTransform a, b;
+            a.setIdentity();
+            b.setIdentity();
+            a.setOrigin(ToBt(from));
+            b.setOrigin(ToBt(to));
+            Impl::SweepConvexCallback callback(filter);
+            impl->world->convexSweepTest(&shape, a, b, callback);
+        }
+    }
+
+    std::stable_sort(filter.hits.begin(), filter.hits.end(),
+                     [](const Impl::SweepHit& x, const Impl::SweepHit& y) { return x.fraction < y.fraction; });
+    for (const Impl::SweepHit& h : filter.hits) {
+        RaycastHit hit;
+        MessageSide side = impl->SideOf(h.collider);
+        hit.collider = side.collider;
+        hit.body = side.body;
+        hit.owner = side.owner;
+        hit.bodyOwner = side.bodyOwner;
+        hit.distance = h.fraction * length;
+        hit.point = ToGlm(h.point);
+        const glm::vec3 n = ToGlm(h.normal);
+        hit.normal = glm::length(n) > 0.0f ? glm::normalize(n) : back;
+        result.push_back(hit);
+    }
+    return result;
 }
 
 std::vector<ColliderId> PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask,

@@ -195,6 +195,13 @@ public:
     // The nearest enabled collider on a layer in `layerMask` (bit i = layer i) along the ray.
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                       uint32_t layerMask = ~0u, bool hitTriggers = false) const;
+    // Every enabled collider on a layer in `layerMask` met on the way from `from` to `to`, nearest
+    // first, one hit per collider (where it is first touched). `radius` 0 casts a ray, more sweeps a
+    // sphere of that radius. `ignore` (a projectile's own collider) is never reported. A shape the
+    // ray starts inside, or the sphere already overlaps at `from`, is reported at distance 0 with
+    // point `from` and the normal facing back along the way.
+    std::vector<RaycastHit> Sweep(glm::vec3 from, glm::vec3 to, float radius = 0.0f, uint32_t layerMask = ~0u,
+                                  bool hitTriggers = false, ColliderId ignore = {}) const;
     // Every enabled collider on a layer in `layerMask` whose shape overlaps the sphere.
     std::vector<ColliderId> OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask = ~0u,
                                           bool hitTriggers = false) const;

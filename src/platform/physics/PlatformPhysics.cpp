@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/Log.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
@@ -24,6 +25,20 @@ PlatformPhysics::~PlatformPhysics() = default;
 PhysicsWorld& PlatformPhysics::World() {
     if (!world) world = std::make_unique<PhysicsWorld>(layers);
     return *world;
+}
+
+int PlatformPhysics::BuiltCount() const { return world ? world->ColliderCount() + world->BodyCount() : 0; }
+
+void PlatformPhysics::OnLayersChanged() {
+    if (BuiltCount() == 0) world.reset();
+}
+
+bool PlatformPhysics::LayerInTable(const Collider& c, int layer) const {
+    if (layer >= 0 && layer < layers.Count()) return true;
+    spdlog::error("physics: collider on '{}' refused: layer {} is not among the {} project layers "
+                  "(are the project settings loaded?)",
+                  c.Object().Name(), layer, layers.Count());
+    return false;
 }
 
 SceneObject* PlatformPhysics::ObjectOf(uint64_t owner) const {
@@ -116,9 +131,14 @@ void PlatformPhysics::Build(Collider& c) {
     RemoveFromWorld(c);
     SceneObject& o = c.Object();
     const glm::vec3 scale = o.LossyScale();
+    c.builtLayer = o.Layer();
+    if (!LayerInTable(c, o.Layer())) {
+        c.dirty = false;  // stays out of the world until its layer changes or it is enabled again
+        return;
+    }
     ColliderDef def = c.Shape(scale);
     def.trigger = c.isTrigger;
-    def.layer = std::clamp(o.Layer(), 0, std::max(0, layers.Count() - 1));
+    def.layer = o.Layer();
     def.owner = PhysicsOwnerOf(o);
     Body* body = EnabledBodyAbove(o);
     if (body) {
@@ -159,14 +179,24 @@ void PlatformPhysics::SyncPosesIn() {
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
         Collider* c = colliders[i].Get();
-        if (!c || c->id.IsNone()) continue;
+        if (!c) continue;
         SceneObject& o = c->Object();
+        // A layer change reaches the world before the next step or query, moved or not.
+        if (o.Layer() != c->builtLayer) {
+            c->builtLayer = o.Layer();
+            if (!LayerInTable(*c, o.Layer())) {
+                RemoveFromWorld(*c);
+                continue;
+            }
+            if (c->id.IsNone()) {
+                Build(*c);  // refused before for its layer: back in now
+                continue;
+            }
+            World().SetColliderLayer(c->id, o.Layer());
+        }
+        if (c->id.IsNone()) continue;
         if (o.PlacementVersion() == c->syncedVersion) continue;
         c->syncedVersion = o.PlacementVersion();
-        if (o.Layer() != c->builtLayer) {
-            World().SetColliderLayer(c->id, std::clamp(o.Layer(), 0, std::max(0, layers.Count() - 1)));
-            c->builtLayer = o.Layer();
-        }
         const glm::vec3 scale = o.LossyScale();
         if (glm::any(glm::greaterThan(glm::abs(scale - c->builtScale), glm::vec3(1e-4f)))) {
             if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
@@ -209,10 +239,17 @@ void PlatformPhysics::FixedStep(float dt) {
 
 namespace {
 
+// Snapshots by reference: a handler may add behaviours, or remove one for good, meanwhile.
+std::vector<Ref<Behaviour>> Receivers(SceneObject& receiver) {
+    std::vector<Ref<Behaviour>> targets;
+    for (const auto& b : receiver.Behaviours()) targets.emplace_back(b.get());
+    return targets;
+}
+
 void SendTrigger(SceneObject& receiver, Collider& other, MessagePhase phase) {
-    std::vector<Behaviour*> targets;
-    for (const auto& b : receiver.Behaviours()) targets.push_back(b.get());
-    for (Behaviour* b : targets) {
+    for (const Ref<Behaviour>& ref : Receivers(receiver)) {
+        Behaviour* b = ref.Get();
+        if (!b) continue;
         switch (phase) {
             case MessagePhase::Enter: b->OnTriggerEnter(other); break;
             case MessagePhase::Stay: b->OnTriggerStay(other); break;
@@ -222,9 +259,9 @@ void SendTrigger(SceneObject& receiver, Collider& other, MessagePhase phase) {
 }
 
 void SendContact(SceneObject& receiver, const Collision& collision, MessagePhase phase) {
-    std::vector<Behaviour*> targets;
-    for (const auto& b : receiver.Behaviours()) targets.push_back(b.get());
-    for (Behaviour* b : targets) {
+    for (const Ref<Behaviour>& ref : Receivers(receiver)) {
+        Behaviour* b = ref.Get();
+        if (!b) continue;
         switch (phase) {
             case MessagePhase::Enter: b->OnCollisionEnter(collision); break;
             case MessagePhase::Stay: b->OnCollisionStay(collision); break;
@@ -273,6 +310,7 @@ void PlatformPhysics::Deliver(const PhysicsMessage& m) {
 std::optional<PhysicsHit> PlatformPhysics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                    uint32_t layerMask, bool hitTriggers) {
     BuildDirty();
+    SyncPosesIn();
     const auto hit = World().Raycast(origin, direction, maxDistance, layerMask, hitTriggers);
     if (!hit) return std::nullopt;
     Collider* c = ColliderOf(hit->collider);
@@ -280,9 +318,24 @@ std::optional<PhysicsHit> PlatformPhysics::Raycast(glm::vec3 origin, glm::vec3 d
     return PhysicsHit{c, hit->point, hit->normal, hit->distance};
 }
 
+std::vector<PhysicsHit> PlatformPhysics::Sweep(glm::vec3 from, glm::vec3 to, int layer, float radius,
+                                               bool hitTriggers, const Collider* ignore) {
+    std::vector<PhysicsHit> found;
+    const uint32_t mask = World().Layers().MaskOf(layer);
+    if (mask == 0) return found;
+    BuildDirty();
+    // A projectile sweeps from its update, after units moved this frame: query where they are now.
+    SyncPosesIn();
+    const ColliderId skip = ignore ? ignore->id : ColliderId{};
+    for (const RaycastHit& hit : World().Sweep(from, to, radius, mask, hitTriggers, skip))
+        if (Collider* c = ColliderOf(hit.collider)) found.push_back(PhysicsHit{c, hit.point, hit.normal, hit.distance});
+    return found;
+}
+
 std::vector<Collider*> PlatformPhysics::OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask,
                                                       bool hitTriggers) {
     BuildDirty();
+    SyncPosesIn();
     std::vector<Collider*> found;
     for (ColliderId id : World().OverlapSphere(centre, radius, layerMask, hitTriggers))
         if (Collider* c = ColliderOf(id)) found.push_back(c);

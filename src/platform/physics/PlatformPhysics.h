@@ -35,9 +35,22 @@ public:
     void FixedStep(float dt) override;
     // Made on first use from the project's layers as they are then (settings load first).
     PhysicsWorld& World();
+    // Colliders and bodies in the world: while there are any, the layer table is fixed.
+    int BuiltCount() const;
+    // The project's table changed while nothing was built: the next use makes a fresh world.
+    void OnLayersChanged();
 
     std::optional<PhysicsHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                       uint32_t layerMask = ~0u, bool hitTriggers = false);
+    // What a collider on `layer` would meet (the project's collision matrix) moving from `from` to
+    // `to`: every hit collider, nearest first, one hit each, with the point and surface normal where
+    // it is first touched. For fast projectiles that may cross a unit between two steps. `radius` 0
+    // casts a ray, more sweeps a sphere. Triggers only when `hitTriggers`; `ignore` (the projectile's
+    // own collider) is skipped. Shapes already touched at `from` come first at distance 0. Sees
+    // objects where they are now, also when moved since the last step. The pointers are good for
+    // this frame (destroy is deferred).
+    std::vector<PhysicsHit> Sweep(glm::vec3 from, glm::vec3 to, int layer, float radius = 0.0f,
+                                  bool hitTriggers = false, const Collider* ignore = nullptr);
     std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask = ~0u,
                                          bool hitTriggers = false);
 
@@ -60,6 +73,8 @@ private:
     SceneObject* ObjectOf(uint64_t owner) const;
     Collider* ColliderOf(ColliderId id) const;
     void MarkSubtreeDirty(SceneObject& object);
+    // A layer outside the table (settings not loaded, a bad number) refuses the collider loudly.
+    bool LayerInTable(const Collider& c, int layer) const;
 
     PlatformScene& scene;
     const PhysicsLayers& layers;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/core/Behaviour.h"
+
 namespace platform {
 
 namespace {
@@ -94,6 +96,14 @@ void RewardedAd::Show() {
     if (owner) owner->OnShow(*this, wasLoaded);
 }
 
+template <typename Events>
+static bool OwnerOfEventsGone(const Events& events) {
+    return !events.owner.GetHandle().IsNone() && !events.owner;
+}
+
+bool BannerAd::OwnerGone() const { return OwnerOfEventsGone(events); }
+bool RewardedAd::OwnerGone() const { return OwnerOfEventsGone(events); }
+
 void RewardedAd::Deliver(const AdEvent& event) {
     if (DeliverShared(event, events)) return;
     if (event.kind == AdEventKind::FailedToShow) Invoke(events.onFailedToShow, event.message);
@@ -172,7 +182,7 @@ void PlatformAds::Update(double realSeconds) {
             continue;
         }
         std::shared_ptr<AdObject> ad = Find(pending.ad);
-        if (!ad) {
+        if (!ad || ad->OwnerGone()) {
             ++droppedEvents;
             continue;
         }

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Ref.h"
+
 namespace platform {
 
+class Behaviour;
 class PlatformAds;
 
 // Ids count up from 1 per service, so 0 means "none" and a log line names one ad for good.
@@ -36,7 +39,11 @@ struct AdEvent {
 };
 
 // Handlers run only inside PlatformAds::Update, on the main thread. Any may be left empty.
+// `owner`: the behaviour the handlers call into. Once it is destroyed the ad's events are dropped
+// unheard, so a reward that arrives after its screen is gone calls nothing. Left empty, events
+// are always delivered.
 struct BannerAdEvents {
+    Ref<Behaviour> owner;
     std::function<void()> onLoaded;
     std::function<void(const std::string& message)> onFailedToLoad;
     std::function<void()> onOpening;  // the player opened the banner's target
@@ -44,6 +51,7 @@ struct BannerAdEvents {
 };
 
 struct RewardedAdEvents {
+    Ref<Behaviour> owner;
     std::function<void()> onLoaded;
     std::function<void(const std::string& message)> onFailedToLoad;
     std::function<void()> onOpening;
@@ -79,6 +87,7 @@ protected:
     AdObject(PlatformAds* owner, AdId id, AdFormat format, std::string unitId);
     virtual void Deliver(const AdEvent& event) = 0;
     virtual void ReleaseHandlers() = 0;
+    virtual bool OwnerGone() const = 0;
 
     PlatformAds* owner;  // null once the service is gone
     bool loaded = false;
@@ -106,6 +115,7 @@ private:
              BannerAdEvents events);
     void Deliver(const AdEvent& event) override;
     void ReleaseHandlers() override { events = {}; }
+    bool OwnerGone() const override;
 
     BannerSize size;
     BannerPosition position;
@@ -124,6 +134,7 @@ private:
     RewardedAd(PlatformAds* owner, AdId id, std::string unitId, RewardedAdEvents events);
     void Deliver(const AdEvent& event) override;
     void ReleaseHandlers() override { events = {}; }
+    bool OwnerGone() const override;
 
     RewardedAdEvents events;
 };
@@ -155,7 +166,7 @@ public:
     void Update(double realSeconds);
 
     size_t PendingEvents() const { return queue.size(); }
-    // Events thrown away because their ad had been destroyed or released first.
+    // Events thrown away because their ad had been destroyed or released first, or its owner destroyed.
     int DroppedEvents() const { return droppedEvents; }
 
 protected:

@@ -53,13 +53,22 @@ void PlatformPool::CreatePool(const PoolOptions& descriptor) {
 
 SceneObject* PlatformPool::MakeInstance(Pool& pool) {
     SceneObject* o = scene.Instantiate(*pool.settings->prefab->Root(), Holder(), false, true);
-    pool.instances.emplace_back(o);
+    pool.instances.push_back(Instance{Ref<SceneObject>(o), true});
     return o;
+}
+
+PlatformPool::Instance* PlatformPool::Entry(const SceneObject* instance) {
+    if (!instance) return nullptr;
+    for (Pool& p : pools)
+        for (Instance& entry : p.instances)
+            if (entry.object.Get() == instance) return &entry;
+    return nullptr;
 }
 
 void PlatformPool::Prune(Pool& pool) const {
     auto& list = pool.instances;
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<SceneObject>& r) { return !r || r->IsDestroying(); }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const Instance& e) { return !e.object || e.object->IsDestroying(); }),
                list.end());
 }
 
@@ -70,28 +79,27 @@ SceneObject* PlatformPool::Spawn(const std::string& templateName) {
         return nullptr;
     }
     Prune(*pool);
+    auto& list = pool->instances;
+    const auto take = [&list](size_t i) {
+        // Moves to the end: the list stays in spawn order for first-in-first-out.
+        Instance entry = list[i];
+        list.erase(list.begin() + static_cast<long>(i));
+        entry.free = false;
+        list.push_back(entry);
+        return entry.object.Get();
+    };
     SceneObject* instance = nullptr;
-    for (size_t i = 0; i < pool->instances.size(); ++i) {
-        if (!pool->instances[i]->ActiveSelf()) {
-            instance = pool->instances[i].Get();
-            // Moves to the end: the list stays in spawn order for first-in-first-out.
-            Ref<SceneObject> ref = pool->instances[i];
-            pool->instances.erase(pool->instances.begin() + static_cast<long>(i));
-            pool->instances.push_back(ref);
-            break;
-        }
-    }
+    for (size_t i = 0; i < list.size() && !instance; ++i)
+        if (list[i].free) instance = take(i);
     if (!instance) {
         const PoolOptions& s = *pool->settings;
         if (s.limitInstances && LiveCount(templateName) >= s.limitAmount) {
-            if (!s.limitFIFO || pool->instances.empty()) return nullptr;
-            Ref<SceneObject> oldest = pool->instances.front();
-            pool->instances.erase(pool->instances.begin());
-            pool->instances.push_back(oldest);
-            instance = oldest.Get();
+            if (!s.limitFIFO || list.empty()) return nullptr;
+            instance = take(0);
             instance->SetActive(false);  // ends its current use before it is handed out again
         } else {
             instance = MakeInstance(*pool);
+            list.back().free = false;
         }
     }
     const SceneObject& root = *pool->settings->prefab->Root();
@@ -104,22 +112,26 @@ SceneObject* PlatformPool::Spawn(const std::string& templateName) {
 }
 
 void PlatformPool::Despawn(SceneObject* instance) {
-    if (!instance || !IsPooled(instance)) return;
+    Instance* entry = Entry(instance);
+    if (!entry || instance->IsDestroying()) return;
+    entry->free = true;
     instance->SetActive(false);
     if (instance->Parent() != Holder()) instance->SetParent(Holder(), false);
 }
 
 bool PlatformPool::IsPooled(const SceneObject* instance) const {
     for (const Pool& p : pools)
-        for (const auto& r : p.instances)
-            if (r.Get() == instance) return true;
+        for (const Instance& e : p.instances)
+            if (e.object.Get() == instance) return true;
     return false;
 }
 
 void PlatformPool::DespawnAll() {
     for (Pool& p : pools) {
         Prune(p);
-        for (auto& r : p.instances) Despawn(r.Get());
+        std::vector<SceneObject*> all;
+        for (const Instance& e : p.instances) all.push_back(e.object.Get());
+        for (SceneObject* o : all) Despawn(o);
     }
 }
 
@@ -132,8 +144,8 @@ int PlatformPool::LiveCount(const std::string& templateName) const {
     const Pool* p = Find(templateName);
     if (!p) return 0;
     int n = 0;
-    for (const auto& r : p->instances)
-        if (r && !r->IsDestroying() && r->ActiveSelf()) ++n;
+    for (const Instance& e : p->instances)
+        if (e.object && !e.object->IsDestroying() && !e.free) ++n;
     return n;
 }
 
@@ -141,8 +153,8 @@ int PlatformPool::FreeCount(const std::string& templateName) const {
     const Pool* p = Find(templateName);
     if (!p) return 0;
     int n = 0;
-    for (const auto& r : p->instances)
-        if (r && !r->IsDestroying() && !r->ActiveSelf()) ++n;
+    for (const Instance& e : p->instances)
+        if (e.object && !e.object->IsDestroying() && e.free) ++n;
     return n;
 }
 
@@ -161,8 +173,8 @@ void PlatformPool::AfterUpdate(float dt) {
         int free = FreeCount(p.name);
         int removed = 0;
         for (size_t i = 0; i < p.instances.size() && free > s.cullAbove && removed < s.cullMaxPerPass; ++i) {
-            SceneObject* o = p.instances[i].Get();
-            if (o->ActiveSelf() || o->IsDestroying()) continue;
+            SceneObject* o = p.instances[i].object.Get();
+            if (!p.instances[i].free || !o || o->IsDestroying()) continue;
             scene.Destroy(o);
             --free;
             ++removed;

@@ -25,9 +25,10 @@ struct PoolOptions {
     int cullMaxPerPass = 5;
 };
 
-// Per-template instance pools, found by template name. Spawned instances are active;
-// an instance the game deactivated without returning it counts as free and is reused,
-// and one the game destroyed is forgotten.
+// Per-template instance pools, found by template name. Spawned instances are active. An
+// instance is free for reuse only once it is returned (Despawn, DespawnAll): one the game merely
+// deactivated is still in use (a gold piece carried in the commander's stack is inactive), and
+// one the game destroyed is forgotten.
 class PlatformPool : public FrameSystem {
 public:
     explicit PlatformPool(PlatformScene& scene);
@@ -48,23 +49,28 @@ public:
     void DespawnAll();
     void DestroyInstance(SceneObject* instance);
 
-    int LiveCount(const std::string& templateName) const;  // spawned and still active
-    int FreeCount(const std::string& templateName) const;  // kept for reuse
+    int LiveCount(const std::string& templateName) const;  // spawned and not returned, active or not
+    int FreeCount(const std::string& templateName) const;  // returned (or preloaded), kept for reuse
     int TotalCount(const std::string& templateName) const;
 
     void AfterUpdate(float dt) override;  // culling passes
 
 private:
+    struct Instance {
+        Ref<SceneObject> object;
+        bool free = true;  // preloaded or returned; false from Spawn until Despawn
+    };
     struct Pool {
         const PoolOptions* settings = nullptr;
         std::string name;
-        std::vector<Ref<SceneObject>> instances;  // in spawn order, oldest first
+        std::vector<Instance> instances;  // in spawn order, oldest first
         float cullTimer = 0;
     };
     Pool* Find(const std::string& name);
     const Pool* Find(const std::string& name) const;
     void Prune(Pool& pool) const;
     SceneObject* MakeInstance(Pool& pool);
+    Instance* Entry(const SceneObject* instance);
     SceneObject* Holder();
 
     PlatformScene& scene;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/PlatformResources.h"
+
 namespace platform {
 
 namespace {
@@ -23,12 +25,9 @@ std::string EscapePointerToken(const std::string& key) {
     return out;
 }
 
-// A value quoted in an error: short, so the error stays one readable line.
-std::string Quote(const nlohmann::json& value) {
-    std::string text = value.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
+// A value quoted in an error: short, so the error stays one readable line, and cut without
+// serialising the whole value (a hostile one may be nested far too deep to serialise).
+std::string Quote(const nlohmann::json& value) { return PlatformResources::JsonPreview(value, 40); }
 
 bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
@@ -80,23 +79,16 @@ std::string SettingsError(const std::string& fileName, const std::string& pointe
 
 std::optional<nlohmann::json> ParseSettingsJson(const std::string& text, const std::string& fileName,
                                                 std::string& error) {
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // e.byte counts the characters read, the offending one included.
-        const size_t at = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-        size_t line = 1;
-        size_t lineStart = 0;
-        for (size_t i = 0; i < at; ++i)
-            if (text[i] == '\n') ++line, lineStart = i + 1;
-        const size_t column = at - lineStart + 1;
-        std::string reason = e.what();
-        const size_t col = reason.find("column ");
-        const size_t colon = col == std::string::npos ? std::string::npos : reason.find(": ", col);
-        if (colon != std::string::npos) reason = reason.substr(colon + 2);
-        error = fmt::format("{}:{}:{}: {}", fileName, line, column, reason);
-        return std::nullopt;
-    }
+    size_t offset = 0;
+    std::string reason;
+    std::optional<nlohmann::json> root = PlatformResources::ParseJsonText(text, offset, reason);
+    if (root) return root;
+    // The library's position ("... at line 1, column 5: ") is replaced by ours.
+    const size_t col = reason.find("column ");
+    const size_t colon = col == std::string::npos ? std::string::npos : reason.find(": ", col);
+    if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    error = fmt::format("{}:{}: {}", fileName, PlatformResources::LineColumn(text, offset), reason);
+    return std::nullopt;
 }
 
 bool CheckSettingsKeys(const nlohmann::json& object, const std::string& pointer,
@@ -167,6 +159,18 @@ bool ReadSettingsInt(const nlohmann::json& object, const std::string& pointer, c
 
 std::optional<ServiceSettings> ServiceSettings::Parse(const std::string& text, const std::string& fileName,
                                                       std::string& error) {
+    // Every value is type-checked before use; this turns a check that was missed into the
+    // one-line error instead of an abort.
+    try {
+        return ParseChecked(text, fileName, error);
+    } catch (const nlohmann::json::exception& e) {
+        error = SettingsError(fileName, "", PlatformResources::JsonReason(e));
+        return std::nullopt;
+    }
+}
+
+std::optional<ServiceSettings> ServiceSettings::ParseChecked(const std::string& text, const std::string& fileName,
+                                                             std::string& error) {
     std::optional<nlohmann::json> root = ParseSettingsJson(text, fileName, error);
     if (!root) return std::nullopt;
     if (!CheckSettingsKeys(*root, "", {"attributionDevKey", "androidPackageId", "iosAppId", "rateUrl"},

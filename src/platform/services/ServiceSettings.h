@@ -22,6 +22,10 @@ struct ServiceSettings {
     // They never quote the developer key.
     static std::optional<ServiceSettings> Parse(const std::string& text, const std::string& fileName,
                                                 std::string& error);
+
+private:
+    static std::optional<ServiceSettings> ParseChecked(const std::string& text, const std::string& fileName,
+                                                       std::string& error);
 };
 
 // Helpers shared by the services' settings parsers, so every settings file reports errors alike.

@@ -243,6 +243,12 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, std::str
     std::string reason;
     const Layout layout = Inspect(db.get(), reason);
     if (layout == Layout::Refused) return fail(reason);
+    // Some headers (a file-format write version above 2, at byte 18) make SQLite treat the file
+    // as read-only, which it learns only from the first read above. Every write would then fail
+    // for the whole session, so refuse the store before anything is written to it.
+    if (sqlite3_db_readonly(db.get(), "main") == 1)
+        return fail("the store is read-only for this build (its header says it was written by a newer "
+                    "database format); nothing was changed");
 
     std::string journal;
     rc = Query(db.get(), "PRAGMA journal_mode = WAL", [&](sqlite3_stmt* s) { journal = ColumnText(s, 0); });

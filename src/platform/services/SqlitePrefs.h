@@ -55,6 +55,8 @@ public:
     int FailedWrites() const override { return failedWrites; }
 
     const std::filesystem::path& File() const { return file; }
+    // SQLite's reason for the last failed write ("the disk is full (...)"), empty when none failed.
+    const std::string& LastError() const { return lastError; }
 
 private:
     SqlitePrefs(sqlite3* db, std::filesystem::path file, MemoryPrefs loaded);

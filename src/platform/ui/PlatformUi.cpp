@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <unordered_map>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiSlider.h"
+#include "platform/visual/Camera.h"
 
 namespace platform {
 
@@ -199,6 +201,13 @@ void PlatformUi::VisitCanvas(UiCanvas& canvas, bool draw, bool hitTest) {
     if (canvas.mode == UiCanvas::Mode::WorldSpace) {
         entry.position = object.Position();
         entry.rotation = object.Rotation();
+        // A bar turned toward the camera with LookAt points its +Z there, which is its back:
+        // a world canvas always shows the camera its front, half turned about its own up.
+        if (const Camera* camera = draw && !canvas.faceCamera ? Camera::Main(scene) : nullptr) {
+            const glm::vec3 toCamera = camera->Object().Position() - entry.position;
+            if (glm::dot(entry.rotation * glm::vec3(0, 0, 1), toCamera) > 0.0f)
+                entry.rotation = glm::normalize(entry.rotation * glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+        }
         entry.unitsPerPixel = walk.unitsPerPixel * object.LossyScale().x;
         entry.faceCamera = canvas.faceCamera;
         entry.depthTest = canvas.depthTest;

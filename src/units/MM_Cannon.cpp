@@ -1,0 +1,183 @@
+#include "units/MM_Cannon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/FieldList.h"
+#include "platform/core/Platform.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Body.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/SphereCollider.h"
+#include "units/MM_Soldier.h"
+
+using namespace platform;
+
+namespace {
+constexpr float kRadToDeg = 57.29578f;
+}
+
+void MM_Cannon::DescribeFields(FieldList& f) {
+    f.Add("impactParticle", &MM_Cannon::impactParticle);
+    f.Add("impactScale", &MM_Cannon::impactScale);
+    f.Add("projectileParticle", &MM_Cannon::projectileParticle);
+    f.Add("projectileScale", &MM_Cannon::projectileScale);
+    f.Add("muzzleParticle", &MM_Cannon::muzzleParticle);
+    f.Add("muzzleScale", &MM_Cannon::muzzleScale);
+    f.Add("colliderMinScale", &MM_Cannon::colliderMinScale);
+    f.Add("colliderMaxScale", &MM_Cannon::colliderMaxScale);
+    f.Add("colliderSpeed", &MM_Cannon::colliderSpeed);
+    f.Add("m_Collider_obj", &MM_Cannon::m_Collider_obj);
+    f.Add("curColliderScale", &MM_Cannon::curColliderScale);
+    f.Add("impactNormal", &MM_Cannon::impactNormal);
+    f.Add("speed", &MM_Cannon::speed);
+    f.Add("attack", &MM_Cannon::attack);
+    f.Add("lifeTime", &MM_Cannon::lifeTime);
+    f.Add("life_time", &MM_Cannon::life_time);
+    f.Add("dTime", &MM_Cannon::dTime);
+    f.Add("time", &MM_Cannon::time);
+    f.Add("bulletState", &MM_Cannon::bulletState);
+}
+
+void MM_Cannon::Init(const glm::vec3& _startPos, const glm::vec3& _endPos, const BulletData& _data, float _moveDis,
+                     int _layerType) {
+    (void)_moveDis;
+    Init(_startPos, _endPos, _data, _layerType);
+}
+
+void MM_Cannon::Init(const glm::vec3& _startPos, const glm::vec3& _endPos, const BulletData& _data, int _layerType) {
+    const int layer = BulletLayerOf(_layerType);
+    if (layer >= 0) {
+        Object().SetLayer(layer);
+        if (m_Collider_obj) m_Collider_obj->SetLayer(layer);
+    }
+    if (impactParticleObj) Scene().Destroy(impactParticleObj.Get());
+    impactParticleObj.Reset();
+    OnStart();
+    buttleData = _data;
+    bulletState = BulletState::Start;
+    startPos = _startPos;
+    endPos = _endPos;
+    speed = static_cast<float>(_data.speed);
+    attack = static_cast<float>(_data.physicalATK);
+    life_time = 0;
+    dTime = 0;
+    lifeTime = static_cast<float>(_data.lifeTime);
+
+    // A target at the muzzle, or a speed of 0, would make the flight time 0 (or endless)
+    // and the launch velocity divide by zero: fly at least kMinFlightTime.
+    const float distance = glm::distance(endPos, startPos);
+    time = speed > 0 ? distance / speed : kMinFlightTime;
+    if (!(time >= kMinFlightTime) || !std::isfinite(time)) time = kMinFlightTime;
+    Object().SetPosition(startPos);
+    const glm::vec3 d = endPos - startPos;
+    verticalSpeed = glm::vec3(d.x / time, time * 4.9f + d.y / time, d.z / time);
+    Gravity = glm::vec3(0.0f);
+    currentAngle = Object().EulerAngles();
+    sweptEntries.clear();
+    bulletState = BulletState::Move;
+}
+
+void MM_Cannon::OnStart() {
+    SetupPooledTrail(projectileParticle, projectileScale, projectileParticleObj);
+    if (!muzzleParticleObj && muzzleParticle) muzzleParticleObj = SpawnMuzzle(muzzleParticle, muzzleScale, true);
+    curColliderScale = colliderMinScale;
+    if (m_Collider_obj) m_Collider_obj->SetLocalScale(glm::vec3(1.0f));
+    SetSphereRadius(curColliderScale);
+}
+
+void MM_Cannon::SetSphereRadius(float radius) {
+    if (!m_Collider_obj) return;
+    if (SphereCollider* sphere = m_Collider_obj->Get<SphereCollider>()) sphere->SetRadius(radius);
+}
+
+void MM_Cannon::FixedUpdate() {
+    if (Object().IsDestroying()) return;
+    OnUpdate_BulletState();
+    if (Object().IsDestroying()) return;
+    OnUpdate_LifeTime();
+}
+
+void MM_Cannon::OnUpdate_BulletState() {
+    if (bulletState == BulletState::Collider) OnUpdate_BulletState_Collider();
+    else if (bulletState == BulletState::Move) OnUpdate_BulletState_Move();
+}
+
+void MM_Cannon::OnUpdate_BulletState_Move() {
+    const float delta = GameDelta();
+    dTime += delta;
+    Gravity.y = g * dTime;
+    const glm::vec3 velocity = verticalSpeed + Gravity;
+    const glm::vec3 from = Object().Position();
+    const glm::vec3 to = from + velocity * delta;
+
+    SphereCollider* sphere = m_Collider_obj ? m_Collider_obj->Get<SphereCollider>() : nullptr;
+    const int layer = m_Collider_obj ? m_Collider_obj->Layer() : Object().Layer();
+    const auto hit = SweepFirst(from, to, layer, sphere ? WorldRadius(*sphere) : 0.0f, sphere);
+    if (hit) {
+        const float length = glm::distance(from, to);
+        const glm::vec3 dir = length > 0 ? (to - from) / length : glm::vec3(0.0f);
+        Object().SetPosition(from + dir * (hit->distance + kSweepInset));
+    } else {
+        Object().SetPosition(to);
+    }
+
+    // Pitch from the horizontal speed, so a shell fired along any axis (or straight up)
+    // points along its path; the heading follows the path whenever it has one.
+    const float horizontal = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
+    currentAngle.x = -kRadToDeg * std::atan2(velocity.y, horizontal);
+    currentAngle.y = horizontal > 1e-4f ? kRadToDeg * std::atan2(velocity.x, velocity.z) : Object().EulerAngles().y;
+    Object().SetEulerAngles(currentAngle);
+
+    if (hit) {
+        SceneObject* obj = HitObjectOf(*hit->collider);
+        sweptEntries.emplace_back(obj);
+        OnHitObj(obj, SoldierOf(*hit->collider));
+    }
+}
+
+void MM_Cannon::OnUpdate_BulletState_Collider() {
+    curColliderScale += GameDelta() * colliderSpeed;
+    if (curColliderScale >= colliderMaxScale) {
+        curColliderScale = colliderMaxScale;
+        OnDestroyObj();
+    }
+    SetSphereRadius(curColliderScale);
+}
+
+void MM_Cannon::OnUpdate_LifeTime() {
+    if (bulletState == BulletState::Start) return;
+    life_time += GameDelta();
+    if (life_time >= lifeTime) OnDestroyObj();
+}
+
+void MM_Cannon::OnTriggerEnter(Collider& other) {
+    if (Object().IsDestroying()) return;
+    SceneObject* obj = HitObjectOf(other);
+    auto swept = std::find_if(sweptEntries.begin(), sweptEntries.end(),
+                              [obj](const Ref<SceneObject>& r) { return r.Get() == obj; });
+    if (swept != sweptEntries.end()) {
+        sweptEntries.erase(swept);  // the entry the sweep already counted
+        return;
+    }
+    OnHitObj(obj, SoldierOf(other));
+}
+
+void MM_Cannon::OnHitObj(SceneObject* obj, MM_Soldier* soldier) {
+    (void)obj;
+    if (bulletState == BulletState::Move) {
+        bulletState = BulletState::Collider;
+        if (!impactParticleObj && impactParticle)
+            impactParticleObj = SpawnImpact(impactParticle, impactScale, impactNormal);
+        if (projectileParticleObj) projectileParticleObj->SetActive(false);
+    }
+    if (bulletState == BulletState::Collider && soldier) soldier->OnAddHarm(attack);
+}
+
+void MM_Cannon::OnDestroyObj() {
+    if (Object().IsDestroying()) return;
+    if (projectileParticleObj) projectileParticleObj->SetActive(false);
+    impactParticleObj.Reset();
+    Object().SetActive(false);
+    Scene().Destroy(&Object());
+}

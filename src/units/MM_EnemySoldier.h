@@ -1,0 +1,78 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include "platform/core/Ref.h"
+#include "units/MM_Soldier.h"
+
+namespace platform {
+class AnimationController;
+class FieldList;
+class SceneObject;
+}  // namespace platform
+
+class MM_EnemyManager;
+
+// An enemy soldier (or a fixed turret): stands at home until provoked, fights attacking
+// player soldiers before the commander, walks home when nothing is left, and on death drops
+// gold, is saved dead and reports to its group.
+class MM_EnemySoldier : public MM_Soldier {
+public:
+    platform::Ref<platform::SceneObject> m_UI_Obj;
+    int id = 0;
+    glm::vec3 initPos{0.0f};
+    glm::vec3 endPos{0.0f};
+    platform::Ref<platform::AnimationController> animator;
+    bool isCanMove = true;
+    bool isCanRotate = true;
+    bool isCanAttack = true;
+    platform::Ref<platform::SceneObject> managerObj;
+    platform::Ref<platform::SceneObject> playerObj;
+    float attackAnimTime = 0.5f;
+    platform::Ref<platform::SceneObject> m_LeftWeapon_Obj;
+    platform::Ref<platform::SceneObject> m_RightWeapon_Obj;
+    platform::Ref<platform::SceneObject> m_LeftLaunchPos_Tra;
+    platform::Ref<platform::SceneObject> m_RightLaunchPos_Tra;
+    int goldType = 1;
+    int goldNum = 1;
+
+    static void DescribeFields(platform::FieldList& f);
+
+    void FixedUpdate() override;
+
+    void Init(int _id, platform::SceneObject* _manager);
+    void OnRefreshPlayerObj();
+    void OnAttackPlayer_Start(platform::SceneObject* _obj);
+    void OnAttackPlayer_End(platform::SceneObject* _obj);
+    void OnStart_GoAttack();
+    void SetMoveEnePos(glm::vec3 _pos);
+    void SetAttackScope(float _scope);
+    void OnStartShoot();
+    void OnEndShoot() { OnDestroyProjectile(); }
+    void OnPlayAnim_Shoot();
+    void OnDestroyProjectile();
+    void OnDestroySoldier();
+    void OnCreateGold();
+
+    void SetSoldierState(SoldierState _state, float _time) override;
+    void SetAttackState(AttackState _state) override;
+    void OnShow_Blood() override;
+    void OnDeath() override;
+
+    bool IsAttack() const { return isAttack; }
+
+    void OnUpdate_SoldierState();
+    void OnUpdate_Attack();
+    void OnUpdate_Move();
+    void OnUpdate_Death();
+    void OnUpdate_LookATEnemy();
+
+private:
+    platform::Routine IOnPlayAnim_Attack();
+    void SetAnim(int animState, float speed);
+    MM_EnemyManager* Manager() const;
+    bool HasLiveTarget() const;
+    void LookAtGround(const glm::vec3& point);
+
+    bool isAttack = false;
+    bool isCreateGold = false;
+};

@@ -1,0 +1,1 @@
+#include "units/MM_Lottomr.h"

@@ -1,0 +1,146 @@
+#include "units/MM_Missile.h"
+
+#include <algorithm>
+
+#include "platform/core/FieldList.h"
+#include "platform/core/Platform.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Body.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/SphereCollider.h"
+#include "units/MM_Soldier.h"
+
+using namespace platform;
+
+void MM_Missile::DescribeFields(FieldList& f) {
+    f.Add("impactParticle", &MM_Missile::impactParticle);
+    f.Add("impactScale", &MM_Missile::impactScale);
+    f.Add("projectileParticle", &MM_Missile::projectileParticle);
+    f.Add("projectileScale", &MM_Missile::projectileScale);
+    f.Add("muzzleParticle", &MM_Missile::muzzleParticle);
+    f.Add("muzzleScale", &MM_Missile::muzzleScale);
+    f.Add("colliderMinScale", &MM_Missile::colliderMinScale);
+    f.Add("colliderMaxScale", &MM_Missile::colliderMaxScale);
+    f.Add("colliderSpeed", &MM_Missile::colliderSpeed);
+    f.Add("m_Collider_obj", &MM_Missile::m_Collider_obj);
+    f.Add("curColliderScale", &MM_Missile::curColliderScale);
+    f.Add("impactNormal", &MM_Missile::impactNormal);
+    f.Add("moveSpeed", &MM_Missile::moveSpeed);
+    f.Add("attack", &MM_Missile::attack);
+    f.Add("curAttack", &MM_Missile::curAttack);
+    f.Add("lifeTime", &MM_Missile::lifeTime);
+    f.Add("life_time", &MM_Missile::life_time);
+    f.Add("moveDis", &MM_Missile::moveDis);
+    f.Add("bulletState", &MM_Missile::bulletState);
+}
+
+void MM_Missile::Init(const glm::vec3& _startPos, const glm::vec3& _endPos, const BulletData& _data, float _moveDis,
+                      int _layerType) {
+    const int layer = BulletLayerOf(_layerType);
+    if (layer >= 0) Object().SetLayer(layer);
+    if (Body* body = Object().Get<Body>()) body->SetVelocity(glm::vec3(0.0f));
+    startPos = _startPos;
+    Object().SetPosition(_startPos);
+    if (_endPos != _startPos) Object().LookAt(_endPos);
+    moveDis = _moveDis;  // recorded only: a missile flies until it hits or its life ends
+    OnStart();
+    buttleData = _data;
+    bulletState = BulletState::Start;
+    impactNormal = _endPos - _startPos;
+    moveSpeed = static_cast<float>(_data.speed);
+    attack = curAttack = static_cast<float>(_data.physicalATK);
+    life_time = 0;
+    lifeTime = static_cast<float>(_data.lifeTime);
+    oriPos = direction = Object().Position();
+    hitinfo.reset();
+    sweptEntries.clear();
+    bulletState = BulletState::Move;
+}
+
+void MM_Missile::OnStart() {
+    SetupSpawnedTrail(projectileParticle, projectileScale, projectileParticleObj);
+    if (!muzzleParticleObj && muzzleParticle) muzzleParticleObj = SpawnMuzzle(muzzleParticle, muzzleScale, false);
+    curColliderScale = colliderMinScale;
+    if (m_Collider_obj) m_Collider_obj->SetLocalScale(glm::vec3(1.0f));
+    SetSphereRadius(curColliderScale);
+}
+
+void MM_Missile::SetSphereRadius(float radius) {
+    if (!m_Collider_obj) return;
+    if (SphereCollider* sphere = m_Collider_obj->Get<SphereCollider>()) sphere->SetRadius(radius);
+}
+
+void MM_Missile::FixedUpdate() {
+    if (Object().IsDestroying()) return;
+    OnUpdate_LifeTime();
+    if (Object().IsDestroying()) return;
+    OnUpdate_BulletState();
+}
+
+void MM_Missile::OnUpdate_LifeTime() {
+    if (bulletState == BulletState::Start) return;
+    life_time += GameDelta();
+    if (life_time >= lifeTime) OnDestroyObj();
+}
+
+void MM_Missile::OnUpdate_BulletState() {
+    if (bulletState == BulletState::Collider) OnUpdate_Collider();
+    else if (bulletState == BulletState::Move) OnUpdate_Move();
+}
+
+void MM_Missile::OnUpdate_Move() {
+    const glm::vec3 from = Object().Position();
+    const glm::vec3 forward = Object().Forward();
+    const glm::vec3 to = from + forward * (moveSpeed * GameDelta());
+    SphereCollider* sphere = m_Collider_obj ? m_Collider_obj->Get<SphereCollider>() : nullptr;
+    const int layer = m_Collider_obj ? m_Collider_obj->Layer() : Object().Layer();
+    if (auto hit = SweepFirst(from, to, layer, sphere ? WorldRadius(*sphere) : 0.0f, sphere)) {
+        // Stop just inside the first touch, so the sphere truly overlaps it; what else
+        // overlaps there reports in this step's trigger messages.
+        Object().SetPosition(from + forward * (hit->distance + kSweepInset));
+        hitinfo = hit;
+        SceneObject* obj = HitObjectOf(*hit->collider);
+        sweptEntries.emplace_back(obj);
+        OnHitObj(obj, SoldierOf(*hit->collider));
+        return;
+    }
+    Object().SetPosition(to);
+}
+
+void MM_Missile::OnUpdate_Collider() {
+    curColliderScale += GameDelta() * colliderSpeed;
+    if (curColliderScale >= colliderMaxScale) {
+        curColliderScale = colliderMaxScale;
+        OnDestroyObj();
+    }
+    SetSphereRadius(curColliderScale);
+}
+
+void MM_Missile::OnTriggerEnter(Collider& other) {
+    if (Object().IsDestroying()) return;
+    SceneObject* obj = HitObjectOf(other);
+    auto swept = std::find_if(sweptEntries.begin(), sweptEntries.end(),
+                              [obj](const Ref<SceneObject>& r) { return r.Get() == obj; });
+    if (swept != sweptEntries.end()) {
+        sweptEntries.erase(swept);  // the entry the sweep already counted
+        return;
+    }
+    OnHitObj(obj, SoldierOf(other));
+}
+
+void MM_Missile::OnHitObj(SceneObject* obj, MM_Soldier* soldier) {
+    (void)obj;
+    if (bulletState == BulletState::Move) {
+        bulletState = BulletState::Collider;
+        if (!impactParticleObj && impactParticle)
+            impactParticleObj = SpawnImpact(impactParticle, impactScale, impactNormal);
+    }
+    if (bulletState == BulletState::Collider && soldier) soldier->OnAddHarm(attack);
+}
+
+void MM_Missile::OnDestroyObj() {
+    if (Object().IsDestroying()) return;
+    impactParticleObj.Reset();
+    Object().SetActive(false);
+    Scene().Destroy(&Object());
+}
