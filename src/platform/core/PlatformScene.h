@@ -95,6 +95,9 @@ public:
     void OnEnabledChanged(Behaviour& behaviour);
     void RegisterBehaviour(Behaviour& behaviour);
     uint64_t NextPlacementVersion() { return ++placementCounter; }
+    // Bumped by every layer change, so physics queries know when a re-sync is due.
+    void NoteLayerChange() { ++layerVersion; }
+    uint64_t LayerVersion() const { return layerVersion; }
     SceneObject* TemplateHolder() const { return templateHolder; }
     void DetachRoot(SceneObject* object);
     void AttachRoot(SceneObject* object, int sceneId);
@@ -146,6 +149,7 @@ private:
     std::vector<DelayedDestroy> delayedDestroy;
     std::vector<FrameSystem*> systems;
     uint64_t placementCounter = 0;
+    uint64_t layerVersion = 0;
 
     SceneBuilder sceneBuilder;
     int nextSceneId = 3;

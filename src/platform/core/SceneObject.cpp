@@ -121,6 +121,12 @@ SceneObject* SceneObject::FindDeep(const std::string& objectName, bool includeIn
     return nullptr;
 }
 
+void SceneObject::SetLayer(int value) {
+    if (layer == value) return;
+    layer = value;
+    scene->NoteLayerChange();
+}
+
 // ---- placement ----
 
 void SceneObject::MarkPlacementDirty() {
@@ -141,6 +147,8 @@ void SceneObject::UpdateWorldMatrix() const {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
                       glm::scale(glm::mat4(1.0f), localScale);
     worldMatrix = parent ? parent->LocalToWorld() * local : local;
+    // Kept with the matrix: units and projectiles read their rotation many times a step.
+    worldRotation = parent ? glm::normalize(parent->Rotation() * localRotation) : localRotation;
     worldDirty = false;
 }
 
@@ -168,7 +176,8 @@ void SceneObject::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotati
 
 glm::vec3 SceneObject::Position() const { return glm::vec3(LocalToWorld()[3]); }
 glm::quat SceneObject::Rotation() const {
-    return parent ? glm::normalize(parent->Rotation() * localRotation) : localRotation;
+    if (worldDirty) UpdateWorldMatrix();
+    return worldRotation;
 }
 glm::vec3 SceneObject::LossyScale() const { return parent ? parent->LossyScale() * localScale : localScale; }
 glm::vec3 SceneObject::EulerAngles() const { return QuatToEuler(Rotation()); }

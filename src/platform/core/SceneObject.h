@@ -26,7 +26,7 @@ public:
     const std::string& Name() const { return name; }
     void SetName(std::string value) { name = std::move(value); }
     int Layer() const { return layer; }
-    void SetLayer(int value) { layer = value; }
+    void SetLayer(int value);
 
     bool ActiveSelf() const { return activeSelf; }
     bool ActiveInHierarchy() const { return activeInHierarchy; }
@@ -163,6 +163,7 @@ private:
     glm::quat localRotation{1, 0, 0, 0};
     glm::vec3 localScale{1.0f};
     mutable glm::mat4 worldMatrix{1.0f};
+    mutable glm::quat worldRotation{1, 0, 0, 0};
     mutable bool worldDirty = true;
     uint64_t placementVersion = 0;
 };

@@ -211,6 +211,18 @@ void PlatformPhysics::SyncPosesIn() {
     }
 }
 
+void PlatformPhysics::SyncForQuery() {
+    BuildDirty();
+    // Walking every collider for each of a hundred projectile sweeps in one step was the largest
+    // cost of a big battle. Once per step or frame is enough: what moved later in the same pass
+    // is seen one step late, a fraction of a unit. A layer change is seen at once.
+    const std::pair<uint64_t, uint64_t> now{scene.GetClock().FrameCount(), stepCount};
+    if (now == querySyncedAt && scene.LayerVersion() == querySyncedLayers) return;
+    querySyncedAt = now;
+    querySyncedLayers = scene.LayerVersion();
+    SyncPosesIn();
+}
+
 void PlatformPhysics::SyncBodiesOut() {
     for (auto& ref : bodies) {
         Body* b = ref.Get();
@@ -232,6 +244,7 @@ void PlatformPhysics::FixedStep(float dt) {
                     colliders.end());
     BuildDirty();
     SyncPosesIn();
+    ++stepCount;
     World().Step(dt);
     SyncBodiesOut();
     World().DispatchMessages([this](const PhysicsMessage& m) { Deliver(m); });
@@ -309,8 +322,7 @@ void PlatformPhysics::Deliver(const PhysicsMessage& m) {
 
 std::optional<PhysicsHit> PlatformPhysics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                    uint32_t layerMask, bool hitTriggers) {
-    BuildDirty();
-    SyncPosesIn();
+    SyncForQuery();
     const auto hit = World().Raycast(origin, direction, maxDistance, layerMask, hitTriggers);
     if (!hit) return std::nullopt;
     Collider* c = ColliderOf(hit->collider);
@@ -323,9 +335,7 @@ std::vector<PhysicsHit> PlatformPhysics::Sweep(glm::vec3 from, glm::vec3 to, int
     std::vector<PhysicsHit> found;
     const uint32_t mask = World().Layers().MaskOf(layer);
     if (mask == 0) return found;
-    BuildDirty();
-    // A projectile sweeps from its update, after units moved this frame: query where they are now.
-    SyncPosesIn();
+    SyncForQuery();
     const ColliderId skip = ignore ? ignore->id : ColliderId{};
     for (const RaycastHit& hit : World().Sweep(from, to, radius, mask, hitTriggers, skip))
         if (Collider* c = ColliderOf(hit.collider)) found.push_back(PhysicsHit{c, hit.point, hit.normal, hit.distance});
@@ -334,8 +344,7 @@ std::vector<PhysicsHit> PlatformPhysics::Sweep(glm::vec3 from, glm::vec3 to, int
 
 std::vector<Collider*> PlatformPhysics::OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask,
                                                       bool hitTriggers) {
-    BuildDirty();
-    SyncPosesIn();
+    SyncForQuery();
     std::vector<Collider*> found;
     for (ColliderId id : World().OverlapSphere(centre, radius, layerMask, hitTriggers))
         if (Collider* c = ColliderOf(id)) found.push_back(c);

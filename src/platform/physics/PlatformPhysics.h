@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -68,6 +69,8 @@ private:
     void Build(Collider& c);
     void RemoveFromWorld(Collider& c);
     void SyncPosesIn();
+    // Before a query: new colliders always, moved poses once per physics step or frame.
+    void SyncForQuery();
     void SyncBodiesOut();
     void Deliver(const PhysicsMessage& m);
     SceneObject* ObjectOf(uint64_t owner) const;
@@ -83,6 +86,9 @@ private:
     std::vector<Ref<Body>> bodies;
     std::unordered_map<uint64_t, Ref<Collider>> byId;
     bool anyDirty = false;
+    uint64_t stepCount = 0;
+    std::pair<uint64_t, uint64_t> querySyncedAt{~0ull, ~0ull};  // (frame, step) of the last query sync
+    uint64_t querySyncedLayers = ~0ull;                          // the scene's layer version then
 };
 
 uint64_t PhysicsOwnerOf(const SceneObject& object);
