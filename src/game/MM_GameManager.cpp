@@ -4,7 +4,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "data/GameTools.h"
 #include "data/GoldType.h"
+#include "data/InvariantFormat.h"
 #include "data/LevelData.h"
 #include "data/EnemyData.h"
 #include "data/PlayerLevelData.h"
@@ -42,27 +44,6 @@
 namespace {
 constexpr float kEffectLife = 0.5f;
 constexpr float kFlagGrowTime = 0.5f;
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (;;) {
-        const size_t at = text.find(separator, from);
-        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) return parts;
-        from = at + 1;
-    }
-}
-
-int ParseInt(const std::string& text, int fallback) {
-    try {
-        size_t used = 0;
-        const int v = std::stoi(text, &used);
-        return used > 0 ? v : fallback;
-    } catch (const std::exception&) {
-        return fallback;
-    }
-}
 
 MM_GameTra* Tra() { return MM_GameTra::instance; }
 platform::SceneObject* Anchor(platform::Ref<platform::SceneObject> MM_GameTra::*anchor) {
@@ -172,11 +153,15 @@ void MM_GameManager::OnInit_LevelObj() {
     // A missing record or template leaves the stage without a level object; the
     // ten-second check reports that instead of the game stopping here.
     const LevelData* levelData = UI_Config::GetLevelData(curLevel);
-    enemyIDs = levelData ? Split(levelData->enemyIDs, '/') : std::vector<std::string>{};
+    enemyIDs.clear();
+    if (levelData)
+        for (std::string_view part : GameTools::Split(levelData->enemyIDs, '/')) enemyIDs.emplace_back(part);
     if (!enemyIDs.empty()) {
         if (curEnemyID >= static_cast<int>(enemyIDs.size())) curEnemyID = static_cast<int>(enemyIDs.size()) - 1;
         if (curEnemyID < 0) curEnemyID = 0;
-        const EnemyData* enemy = UI_Config::GetEnemyData(ParseInt(enemyIDs[static_cast<size_t>(curEnemyID)], -1));
+        int enemyID = -1;
+        InvariantFormat::ParseInt(enemyIDs[static_cast<size_t>(curEnemyID)], enemyID);
+        const EnemyData* enemy = UI_Config::GetEnemyData(enemyID);
         const platform::Template* prefab = enemy ? UI_Config::LoadObj(enemy->prefab) : nullptr;
         platform::SceneObject* parent = Anchor(&MM_GameTra::m_Level_Tra);
         if (prefab) {
