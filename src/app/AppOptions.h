@@ -18,4 +18,11 @@ struct AppOptions {
     int width = 540;
     int height = 960;
     bool vsync = true;
+    bool autoplay = false;          // the built-in player drives the pointer
+    std::optional<int> untilLevel;  // stop (status 0) once the saved campaign level reaches this
+    double autoplayMinutes = 30;    // game-time limit of an --until-level run (status 3 when it runs out)
+    bool autoplayMinutesGiven = false;
+    // Headless: the saved keys as one JSON line after every frame that changed them, between
+    // frame markers (see GameApp::RunFrames), for tools that watch or stop a running game.
+    std::string stateLog;
 };

@@ -28,6 +28,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& options,
     cli.add_option("--size", size, "window size WxH (default 540x960)");
     bool noVsync = false;
     cli.add_flag("--no-vsync", noVsync, "render as fast as possible");
+    cli.add_flag("--autoplay", options.autoplay, "the built-in player plays the game with the one pointer");
+    cli.add_option("--state-log", options.stateLog,
+                   "headless: append the saved keys as a JSON line after every frame that changed them "
+                   "(with a line B before and E after each frame)");
+    int untilLevel = 0;
+    cli.add_option("--until-level", untilLevel, "stop with status 0 once the saved campaign level reaches N")
+        ->check(CLI::PositiveNumber);
+    auto* minutesOption = cli.add_option("--autoplay-minutes", options.autoplayMinutes,
+                                         "game minutes an --until-level run may take (default 30); status 3 when they run out")
+                              ->check(CLI::PositiveNumber);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -39,6 +49,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& options,
     if (frames > 0) options.frames = frames;
     if (*seedOption) options.seed = seed;
     options.vsync = !noVsync;
+    if (untilLevel > 0) options.untilLevel = untilLevel;
+    options.autoplayMinutesGiven = static_cast<bool>(*minutesOption);
     if (!options.today.empty() && !platform::PlatformApp::IsValidDate(options.today)) {
         std::cerr << "garrison: --today must be a date YYYY-MM-DD, got '" << options.today << "'\n";
         exitCode = 2;

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "app/AppBehaviours.h"
+#include "app/AutoPlayer.h"
 #include "app/CommandLine.h"
 #include "app/DesktopFrontEnd.h"
 #include "data/StaticData.h"
@@ -55,6 +61,9 @@ GameApp::GameApp(AppOptions o) : options(std::move(o)) {
 }
 
 GameApp::~GameApp() {
+    if (stateLogFd >= 0) ::close(stateLogFd);
+    if (platform) platform->Input().SetSource(nullptr);
+    autoPlayer.reset();
     frontEnd.reset();  // unplugs the sound and the scene renderer while the context still exists
     platform.reset();
 }
@@ -82,6 +91,10 @@ bool GameApp::Boot(std::string& error) {
     if (!UI_Config::loadError.empty()) {
         error = UI_Config::loadError;
         return false;
+    }
+    if (options.autoplay) {
+        autoPlayer = std::make_unique<AutoPlayer>(*platform);
+        platform->Input().SetSource(autoPlayer.get());
     }
     return true;
 }
@@ -139,10 +152,49 @@ bool GameApp::OpenSaveStore(std::string& error) {
     return true;
 }
 
+// With a state log, every frame is framed by a line "B" before and "E" after it, and the
+// saved keys follow the frame as one JSON line whenever they changed. A reader that stops the
+// process and finds the last line is not "B" knows it stopped between frames, with every key
+// the game had written by then in the last JSON line.
 void GameApp::RunFrames(int count) {
     for (int i = 0; i < count && !stopRequested; ++i) {
+        if (stateLogFd >= 0) WriteStateLog("B\n", 2);
         platform->Frame(1.0 / 60.0);
         ++framesRun;
+        if (stateLogFd < 0) continue;
+        std::string prefs = PrefsAsJson(platform->Prefs()).dump();
+        if (prefs == lastLoggedPrefs) {
+            WriteStateLog("E\n", 2);
+            continue;
+        }
+        lastLoggedPrefs = prefs;
+        const std::string line = "{\"frame\":" + std::to_string(framesRun) + ",\"prefs\":" + prefs + "}\nE\n";
+        WriteStateLog(line.data(), line.size());
+    }
+}
+
+bool GameApp::OpenStateLog(std::string& error) {
+    if (options.stateLog.empty()) return true;
+    stateLogFd = ::open(options.stateLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (stateLogFd < 0) {
+        error = options.stateLog + ": cannot write the state log: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// One write per call, so a line is never split by a buffer.
+void GameApp::WriteStateLog(const char* text, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(stateLogFd, text, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {  // a full disk: the log stops, the game goes on
+            ::close(stateLogFd);
+            stateLogFd = -1;
+            return;
+        }
+        text += n;
+        size -= static_cast<size_t>(n);
     }
 }
 
@@ -159,15 +211,46 @@ nlohmann::json GameApp::State() const {
     state["prefs"] = PrefsAsJson(platform->Prefs());
     state["frames"] = framesRun;
     state["game"] = GameStateDump::Build();
+    if (autoPlayer)
+        state["autoplay"] = {{"activity", autoPlayer->Activity()},
+                             {"attacks", autoPlayer->Attacks()},
+                             {"restarts", autoPlayer->Restarts()}};
     return state;
 }
 
+GameApp::Goal GameApp::CheckGoal() const {
+    if (!options.untilLevel && !options.autoplayMinutesGiven) return Goal::None;
+    if (options.untilLevel && UserData::GetRecentLevel() >= *options.untilLevel) return Goal::Reached;
+    if (platform->Scene().GetClock().Time() >= options.autoplayMinutes * 60.0) return Goal::OutOfTime;
+    return Goal::Running;
+}
+
+int GameApp::GoalExitCode(int runCode) {
+    if (runCode != 0 || !options.untilLevel) return runCode;
+    const Goal goal = CheckGoal();
+    if (goal == Goal::Reached) return 0;
+    std::ostringstream line;
+    line.precision(3);
+    line << "garrison: level " << *options.untilLevel << " not reached: ";
+    if (goal == Goal::OutOfTime) line << "the limit of " << options.autoplayMinutes << " game minutes ran out";
+    else line << "the run stopped after " << framesRun << " frames";
+    line << " (saved level " << UserData::GetRecentLevel() << ", " << platform->Scene().GetClock().Time() / 60.0
+         << " game minutes played)";
+    std::cerr << line.str() << "\n";
+    return 3;
+}
+
 int GameApp::RunHeadless() {
-    if (options.frames) {
-        RunFrames(*options.frames);
-    } else {
-        while (!stopRequested) RunFrames(60);
+    const bool hasGoal = CheckGoal() != Goal::None;
+    if (!hasGoal) {
+        if (options.frames) RunFrames(*options.frames);
+        else
+            while (!stopRequested) RunFrames(60);
+        return 0;
     }
+    // A goal is looked at after every frame, so the run stops on the frame that reached it.
+    for (long i = 0; (!options.frames || i < *options.frames) && !stopRequested && CheckGoal() == Goal::Running; ++i)
+        RunFrames(1);
     return 0;
 }
 
@@ -177,7 +260,8 @@ int GameApp::RunWindowed() {
     run.frames = options.frames;
     run.screenshot = options.screenshot;
     run.fixedStep = !options.screenshot.empty();  // the same picture on every run
-    run.stopRequested = [] { return stopRequested != 0; };
+    const bool hasGoal = CheckGoal() != Goal::None;
+    run.stopRequested = [this, hasGoal] { return stopRequested != 0 || (hasGoal && CheckGoal() != Goal::Running); };
     const DesktopFrontEnd::RunResult result = frontEnd->Run(run);
     framesRun += result.frames;
     frontEnd->Detach();
@@ -210,11 +294,11 @@ int GameApp::Run() {
             return 2;
         }
     }
-    if (!Boot(error)) {
+    if (!Boot(error) || !OpenStateLog(error)) {
         std::cerr << error << "\n";
         return 2;
     }
-    const int code = windowed ? RunWindowed() : RunHeadless();
+    const int code = GoalExitCode(windowed ? RunWindowed() : RunHeadless());
     if (options.printState) std::cout << State().dump() << std::endl;
     return code;
 }

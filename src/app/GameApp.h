@@ -6,6 +6,7 @@
 
 #include "app/AppOptions.h"
 
+class AutoPlayer;
 class DesktopFrontEnd;
 
 namespace platform {
@@ -29,6 +30,13 @@ public:
     void RunFrames(int count);
     nlohmann::json State() const;
     platform::Platform& Ctx() { return *platform; }
+    // The built-in player, when --autoplay asked for it (plugged in by Boot).
+    AutoPlayer* Player() { return autoPlayer.get(); }
+
+    // Where an --until-level run stands: still going, the level reached, or the game-time
+    // limit passed first.
+    enum class Goal { None, Running, Reached, OutOfTime };
+    Goal CheckGoal() const;
 
 private:
     bool CheckContent(std::string& error);
@@ -37,9 +45,16 @@ private:
     void ConnectServices();
     int RunHeadless();
     int RunWindowed();
+    // The exit status for how the run ended, with the one line for a goal that was missed.
+    int GoalExitCode(int runCode);
+    bool OpenStateLog(std::string& error);
+    void WriteStateLog(const char* text, size_t size);
 
     AppOptions options;
     std::unique_ptr<platform::Platform> platform;
     std::unique_ptr<DesktopFrontEnd> frontEnd;  // declared after the context: goes before it
+    std::unique_ptr<AutoPlayer> autoPlayer;     // the input's source: goes before the context too
     long framesRun = 0;
+    int stateLogFd = -1;
+    std::string lastLoggedPrefs;
 };

@@ -9,6 +9,7 @@
 #include "bench/StartupBench.h"
 #include "bench/PhysicsBench.h"
 #include "bench/BattleBench.h"
+#include "bench/Level1Bench.h"
 #include "bench/RenderBench.h"
 
 int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -17,7 +18,7 @@ int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std
     int runs = 7;
     std::string assets = DefaultAssetDir();
     int extraObjects = 2000;
-    cli.add_option("name", name, "prefs | startup | physics | battle | render | render-synthetic")->required();
+    cli.add_option("name", name, "prefs | startup | physics | battle | level1 | render | render-synthetic")->required();
     cli.add_option("--runs", runs, "how many runs the medians are taken over")->check(CLI::Range(1, 1000));
     cli.add_option("--assets", assets, "the asset folder");
     cli.add_option("--objects", extraObjects, "render, render-synthetic: extra objects in the scene")->check(CLI::Range(0, 100000));
@@ -33,10 +34,11 @@ int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std
     else if (name == "startup") result = RunStartupBench(runs, assets);
     else if (name == "physics") result = platform::RunPhysicsBench(runs);
     else if (name == "battle") result = RunBattleBench(runs, assets);
+    else if (name == "level1") result = RunLevel1Bench(runs, assets);
     else if (name == "render") result = RunRenderSceneBench(runs, extraObjects, assets);
     else if (name == "render-synthetic") result = platform::RunRenderBench(runs, extraObjects, assets);
     else {
-        err << "garrison bench: unknown benchmark '" << name << "' (prefs, startup, physics, battle, render, render-synthetic)\n";
+        err << "garrison bench: unknown benchmark '" << name << "' (prefs, startup, physics, battle, level1, render, render-synthetic)\n";
         return 2;
     }
     out << result.dump() << "\n";

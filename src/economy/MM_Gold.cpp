@@ -13,8 +13,8 @@
 using platform::SceneObject;
 
 void MM_Gold::DescribeFields(platform::FieldList& f) {
-    f.Add("type", &MM_Gold::type);
-    // A component's "type" key names its class in template files, so files set the kind here.
+    f.Add("type", &MM_Gold::type);  // files write it with the class under "class"
+    // The same kind under a name that needs no "class" key; files already use both.
     f.Add("goldType", &MM_Gold::type);
     f.Add("boxCollider", &MM_Gold::boxCollider);
     f.Add("rigidbody", &MM_Gold::rigidbody);
@@ -27,6 +27,7 @@ void MM_Gold::DescribeFields(platform::FieldList& f) {
 
 void MM_Gold::Init(glm::vec3 _pos, int _colliderType) {
     isAnim = false;
+    ++flightId;
     startPos = _pos;
     platform::BoxCollider* shape = boxCollider.Get();
     platform::Body* body = rigidbody.Get();
@@ -48,6 +49,8 @@ void MM_Gold::Init(glm::vec3 _pos, int _colliderType) {
                                         rng.Range(forceScope_Z.x, forceScope_Z.y)));
         }
     } else if (_colliderType == 0) {
+        // Held at a fixed place: a flight's tweens still running would drag it away again.
+        Ctx().Tween().Kill(&Object());
         if (shape) {
             shape->SetEnabled(false);
             shape->SetTrigger(true);
@@ -93,6 +96,7 @@ void MM_Gold::HoldForFlight(bool zeroSpin) {
 platform::Routine MM_Gold::IOnAddGoldAnim(glm::vec3 _pos, platform::Ref<SceneObject> _parent,
                                          std::function<void()> _action) {
     isAnim = true;
+    const unsigned id = ++flightId;
     HoldForFlight(true);
     if (SceneObject* parent = _parent.Get()) Object().SetParent(parent, true);
     platform::PlatformTween& tweens = Ctx().Tween();
@@ -100,21 +104,26 @@ platform::Routine MM_Gold::IOnAddGoldAnim(glm::vec3 _pos, platform::Ref<SceneObj
     tweens.LocalRotate(&Object(), glm::quat(1, 0, 0, 0), kFlightTime);
     tweens.LocalMove(&Object(), _pos, kFlightTime);
     co_await platform::WaitSeconds(kFlightTime);
-    // The stack re-layout runs while the piece is still shown, then the flown piece goes.
-    if (_action) _action();
+    if (id != flightId) co_return;
+    // Landed: the stack re-layout runs while the piece is still shown and lays it into its
+    // slot (Init), where it stays shown; any other flown piece goes.
     isAnim = false;
+    if (_action) _action();
+    if (id != flightId) co_return;
     Object().SetActive(false);
 }
 
 platform::Routine MM_Gold::IOnSubGoldAnim(glm::vec3 _pos, platform::Ref<SceneObject> _parent,
                                          std::function<void()> _action) {
     isAnim = true;
+    const unsigned id = ++flightId;
     HoldForFlight(false);
     if (SceneObject* parent = _parent.Get()) Object().SetParent(parent, true);
     platform::PlatformTween& tweens = Ctx().Tween();
     tweens.LocalRotate(&Object(), glm::quat(1, 0, 0, 0), kFlightTime);
     tweens.LocalMove(&Object(), _pos, kFlightTime);
     co_await platform::WaitSeconds(kFlightTime);
+    if (id != flightId) co_return;
     // The live commander (mounted or not) re-lays his stack before the payer hears of it.
     if (MM_Player* player = MM_Player::instance) player->OnShowCurGold();
     if (_action) _action();

@@ -44,4 +44,9 @@ private:
                                      std::function<void()> _action);
     // Contact shape off and a trigger, velocity zeroed, gravity off: the piece is in the air.
     void HoldForFlight(bool zeroSpin);
+
+    // Bumped by Init and by every flight: a flight that finds it changed when it ends was
+    // overtaken (the piece was laid into a stack, paid out or dropped meanwhile) and leaves
+    // the piece alone, so one piece is never in two places at once.
+    unsigned flightId = 0;
 };

@@ -1,6 +1,11 @@
 #include "game/GameStateDump.h"
 
+#include <algorithm>
+
 #include "data/UserData.h"
+#include "economy/MM_CreateSoldier.h"
+#include "economy/MM_SoldierPos_Manager.h"
+#include "economy/MM_UpdateCollider.h"
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
 #include "game/MM_LevelManager.h"
@@ -10,6 +15,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "units/MM_EnemyManager.h"
 #include "units/MM_Player.h"
+#include "ui/UIManager.h"
 
 namespace {
 int LiveChildren(const platform::Ref<platform::SceneObject>& anchor) {
@@ -18,6 +24,46 @@ int LiveChildren(const platform::Ref<platform::SceneObject>& anchor) {
         for (platform::SceneObject* c : a->Children()) n += c->IsDestroying() ? 0 : 1;
     return n;
 }
+
+// Every T in the loaded scenes, hidden ones included.
+template <class T>
+std::vector<T*> AllInScene() {
+    std::vector<T*> out;
+    if (!platform::Platform::HasCurrent()) return out;
+    for (platform::SceneObject* root : platform::Platform::Current().Scene().AllRoots()) {
+        std::vector<T*> found = root->GetAllInChildren<T>(true);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+bool Alive(const platform::SceneObject& o) { return !o.IsDestroying(); }
+
+// The pay zones that have been given a name, by name: saved progress, target and whether shown.
+nlohmann::json Zones() {
+    nlohmann::json zones = nlohmann::json::array();
+    std::vector<MM_UpdateCollider*> found = AllInScene<MM_UpdateCollider>();
+    std::sort(found.begin(), found.end(),
+              [](const MM_UpdateCollider* a, const MM_UpdateCollider* b) { return a->updateName < b->updateName; });
+    for (MM_UpdateCollider* z : found) {
+        if (z->updateName.empty() || !Alive(z->Object())) continue;
+        zones.push_back({{"name", z->updateName},
+                         {"progress", UserData::GetUnlockProgress(z->updateName)},
+                         {"target", z->targetPro},
+                         {"shown", z->Object().ActiveInHierarchy()}});
+    }
+    return zones;
+}
+
+nlohmann::json Barracks() {
+    nlohmann::json barracks = nlohmann::json::array();
+    for (MM_CreateSoldier* b : AllInScene<MM_CreateSoldier>()) {
+        if (!Alive(b->Object())) continue;
+        barracks.push_back({{"name", b->itemName}, {"level", UserData::GetUnlockLevel(b->itemName)}, {"built", b->IsUnlock()}});
+    }
+    return barracks;
+}
+
 }  // namespace
 
 nlohmann::json GameStateDump::Build() {
@@ -47,8 +93,22 @@ nlohmann::json GameStateDump::Build() {
         }
     }
     game["enemiesAlive"] = alive;
+    game["enemiesTotal"] = level ? level->soldierSum : 0;
     game["commanderHp"] = player ? player->curBlood : 0.0f;
     game["winPointOpen"] = winOpen;
+    game["curUIID"] = static_cast<int>(UIManager::GetCurUIID());
+    game["zones"] = Zones();
+    game["barracks"] = Barracks();
+    // Standing positions bought and offered: those a soldier holds and those still free.
+    int taken = 0, bought = 0;
+    for (MM_SoldierPos_Manager* m : AllInScene<MM_SoldierPos_Manager>()) {
+        if (!Alive(m->Object()) || !m->Object().ActiveInHierarchy() || !m->IsStart()) continue;
+        const int count = m->GetPosCount();
+        bought += count;
+        taken += std::clamp(m->GetCurPosID(), 0, count);
+    }
+    game["positionsFree"] = bought - taken;
+    game["positionsTaken"] = taken;
     game["gameSeconds"] = platform::Platform::HasCurrent() ? platform::Platform::Current().Scene().GetClock().Time() : 0.0;
     return game;
 }

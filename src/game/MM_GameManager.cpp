@@ -36,10 +36,7 @@
 #include "units/MM_EnemyManager.h"
 #include "units/MM_Player.h"
 #include "units/MM_PlayerSoldier.h"
-#if __has_include("economy/MM_StartGold.h")
 #include "economy/MM_StartGold.h"
-#define GARRISON_HAS_START_GOLD 1
-#endif
 
 namespace {
 constexpr float kEffectLife = 0.5f;
@@ -363,7 +360,16 @@ platform::Routine MM_GameManager::IOnGame_Win_1() {
     const int next = UserData::GetRecentLevel() + 1;
     UserData::SetRecentLevel(next);
     platform::Random& rng = Ctx().Rng();
-    UserData::SetRecentLoadID(rng.RangeInt(StaticData::startLoadID, StaticData::loadSum * 100 + 100) / 100);
+    // The scene of the coming level is drawn among the level scenes that exist from startLoadID to
+    // loadSum: a draw of a missing scene would leave the loading panel up for good.
+    std::vector<int> scenes;
+    for (int n = StaticData::startLoadID; n <= StaticData::loadSum; ++n)
+        if (Ctx().Resources().Resolve("Scenes/GameScene_" + std::to_string(n))) scenes.push_back(n);
+    if (!scenes.empty())
+        UserData::SetRecentLoadID(scenes[static_cast<size_t>(rng.RangeInt(0, static_cast<int>(scenes.size())))]);
+    else
+        spdlog::error("no level scene GameScene_{}..{}: the drawn scene stays {}", StaticData::startLoadID,
+                      StaticData::loadSum, UserData::GetRecentLoadID());
     const int levelCount = static_cast<int>(UI_Config::levelConfig.levels.size());
     if (next > levelCount) {
         curLevel = rng.RangeInt(StaticData::startRandomLevel, levelCount + 1);
@@ -390,10 +396,8 @@ platform::Routine MM_GameManager::IOnGame_Win_1() {
 
 platform::Routine MM_GameManager::IOnGame_Win_2() {
     UserData::SetRecentLevelEnemyID(UserData::GetRecentLevel(), curEnemyID);
-#ifdef GARRISON_HAS_START_GOLD
     if (MM_StartGold* startGold = MM_StartGold::instance)
         startGold->SetNextLevelGold(static_cast<int>(goldPosList_1.size()), static_cast<int>(goldPosList_2.size()));
-#endif
     ClearFallGold();
     if (MM_Player* player = m_Player_Obj ? m_Player_Obj->Get<MM_Player>() : nullptr) player->isMove = false;
     CallOnGameWin(m_Level_Obj.Get());

@@ -29,9 +29,9 @@ void UIManager::DescribeFields(platform::FieldList& f) {
 }
 
 const std::vector<UIID>& UIManager::RequiredPanels() {
-    // The shop, gold-shop, rate and top-bar panels join this list when they are built.
-    static const std::vector<UIID> ids = {UIID::UI_Main, UIID::UI_Loading, UIID::UI_Result, UIID::UI_Setting,
-                                          UIID::UI_CutTo};
+    // The shop, gold-shop and rate panels join this list when they are built.
+    static const std::vector<UIID> ids = {UIID::UI_Main,    UIID::UI_Top,  UIID::UI_Loading, UIID::UI_Result,
+                                          UIID::UI_Setting, UIID::UI_CutTo};
     return ids;
 }
 
@@ -132,6 +132,13 @@ platform::SceneObject* UIManager::findUi(UIID id) {
 }
 
 platform::SceneObject* UIManager::GetUi(UIID id) { return instance ? instance->findUi(id) : nullptr; }
+
+bool UIManager::HasPanel(UIID id) {
+    if (!instance) return false;
+    const size_t i = static_cast<size_t>(Index(id));
+    if (Index(id) < 0 || i >= instance->Uis.size()) return false;
+    return instance->Uis[i] || (i < instance->m_UI_Prefabs.size() && instance->m_UI_Prefabs[i]);
+}
 
 platform::SceneObject* UIManager::OpenUI(UIID id, UIID fromid) {
     if (!instance) return nullptr;

@@ -49,6 +49,8 @@ public:
     static void CloseAllUI();
     // The panel's object, spawned from its template if needed; nullptr when it has none.
     static platform::SceneObject* GetUi(UIID id);
+    // Whether the id has a placed panel or a template, without spawning it.
+    static bool HasPanel(UIID id);
     static void SetCurUIID(UIID id);
     static UIID GetCurUIID() { return instance ? instance->curUIID : UIID::UI_Main; }
     // Kept for callers that announce a result; the panels themselves show it.

@@ -68,6 +68,7 @@ void UI_Main::DescribeFields(platform::FieldList& f) {
     f.Add("targetInterval", &UI_Main::targetInterval);
     f.Add("curEnemyID", &UI_Main::curEnemyID);
     f.Add("curValue", &UI_Main::curValue);
+    f.Add("m_Level_Text", &UI_Main::m_Level_Text);
     f.Add("m_Setting_Btn_Obj", &UI_Main::m_Setting_Btn_Obj);
     f.Add("m_StartAttack_Obj", &UI_Main::m_StartAttack_Obj);
     f.Add("m_Nbomb_Btn_Obj", &UI_Main::m_Nbomb_Btn_Obj);
@@ -170,6 +171,8 @@ void UI_Main::OnInit_LevelProgress() {
             }
         }
     }
+    // The campaign level keeps counting past the table, where the played layout is a drawn one.
+    if (m_Level_Text) m_Level_Text->text = UI_Config::GetTxt("txt_level") + " " + std::to_string(UserData::GetRecentLevel());
     if (m_Level_Slider) {
         m_Level_Slider->SetMaxValue(static_cast<float>(n));
         m_Level_Slider->SetValue(curValue + static_cast<float>(curEnemyID));

@@ -46,6 +46,7 @@ public:
     float targetInterval = 0;
     int curEnemyID = 0;
     float curValue = 0;
+    platform::Ref<platform::UiText> m_Level_Text;  // "Level 3": the campaign level being played
 
     // ---- buttons and counters
     platform::Ref<platform::SceneObject> m_Setting_Btn_Obj;

@@ -9,6 +9,7 @@
 #include "ui/UI_Pause.h"
 #include "ui/UI_Result.h"
 #include "ui/UI_Setting.h"
+#include "ui/UI_Top.h"
 
 void RegisterUiBehaviours() {
     platform::BehaviourTypes::Register<ObjectTimeDie>("ObjectTimeDie");
@@ -19,4 +20,5 @@ void RegisterUiBehaviours() {
     platform::BehaviourTypes::Register<UI_Result>("UI_Result");
     platform::BehaviourTypes::Register<UI_Setting>("UI_Setting");
     platform::BehaviourTypes::Register<UI_Pause>("UI_Pause");
+    platform::BehaviourTypes::Register<UI_Top>("UI_Top");
 }

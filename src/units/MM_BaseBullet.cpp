@@ -78,26 +78,47 @@ std::optional<PhysicsHit> MM_BaseBullet::SweepFirst(const glm::vec3& from, const
     return std::nullopt;
 }
 
-SceneObject* MM_BaseBullet::SpawnMuzzle(const Template* muzzle, float scale, bool scaleChildren) {
-    if (!muzzle) return nullptr;
+void MM_BaseBullet::StartStraightFlight(const glm::vec3& _startPos, const glm::vec3& _endPos, int _layerType) {
+    const int layer = BulletLayerOf(_layerType);
+    if (layer >= 0) Object().SetLayer(layer);
+    if (Body* body = Object().Get<Body>()) body->SetVelocity(glm::vec3(0.0f));
+    Object().SetPosition(_startPos);
+    if (_endPos != _startPos) Object().LookAt(_endPos);
+}
+
+bool MM_BaseBullet::StepLifeTime(float& life_time, float lifeTime) {
+    life_time += GameDelta();
+    return life_time >= lifeTime;
+}
+
+void MM_BaseBullet::EndFlight(SceneObject* pooledTrail, Ref<SceneObject>& impactSlot) {
+    if (Object().IsDestroying()) return;
+    if (pooledTrail) pooledTrail->SetActive(false);
+    impactSlot.Reset();
+    Object().SetActive(false);
+    Scene().Destroy(&Object());
+}
+
+void MM_BaseBullet::ShowMuzzle(Ref<SceneObject>& slot, const Template* muzzle, float scale, bool scaleChildren) {
+    if (slot || !muzzle) return;
     SceneObject* flash = Scene().Instantiate(*muzzle, EffectAnchor());
-    if (!flash) return nullptr;
+    if (!flash) return;
     flash->SetPositionAndRotation(Object().Position(), Object().Rotation());
     flash->SetLocalScale(glm::vec3(scale));
     if (scaleChildren) ScaleDirectChildren(*flash, scale, false);
     Scene().Destroy(flash, kMuzzleLife);
-    return flash;
+    slot = flash;
 }
 
-SceneObject* MM_BaseBullet::SpawnImpact(const Template* impact, float scale, const glm::vec3& normal) {
-    if (!impact) return nullptr;
+void MM_BaseBullet::ShowImpact(Ref<SceneObject>& slot, const Template* impact, float scale, const glm::vec3& normal) {
+    if (slot || !impact) return;
     SceneObject* effect = Scene().Instantiate(*impact, EffectAnchor());
-    if (!effect) return nullptr;
+    if (!effect) return;
     effect->SetPositionAndRotation(Object().Position(), UpTo(normal));
     effect->SetLocalScale(glm::vec3(scale));
     ScaleDirectChildren(*effect, scale, false);
     Scene().Destroy(effect, kImpactLife);
-    return effect;
+    slot = effect;
 }
 
 void MM_BaseBullet::SetupPooledTrail(const Template* trail, float scale, Ref<SceneObject>& slot) {
@@ -128,4 +149,37 @@ void MM_BaseBullet::SetupSpawnedTrail(const Template* trail, float scale, Ref<Sc
         slot = obj;
     }
     slot->SetActive(true);
+}
+
+void MM_BaseBullet::ResetExplosion(const Ref<SceneObject>& colliderObj, float minScale, float& curScale) {
+    curScale = minScale;
+    if (colliderObj) colliderObj->SetLocalScale(glm::vec3(1.0f));
+    SetExplosionRadius(colliderObj, curScale);
+}
+
+void MM_BaseBullet::SetExplosionRadius(const Ref<SceneObject>& colliderObj, float radius) {
+    if (!colliderObj) return;
+    if (SphereCollider* sphere = colliderObj->Get<SphereCollider>()) sphere->SetRadius(radius);
+}
+
+bool MM_BaseBullet::GrowExplosion(float& curScale, float maxScale, float speed) {
+    curScale += GameDelta() * speed;
+    if (!(curScale >= maxScale)) return false;
+    curScale = maxScale;
+    return true;
+}
+
+std::optional<PhysicsHit> MM_BaseBullet::SweepExplosion(const glm::vec3& from, const glm::vec3& to,
+                                                        const Ref<SceneObject>& colliderObj) {
+    SphereCollider* sphere = colliderObj ? colliderObj->Get<SphereCollider>() : nullptr;
+    const int layer = colliderObj ? colliderObj->Layer() : Object().Layer();
+    return SweepFirst(from, to, layer, sphere ? WorldRadius(*sphere) : 0.0f, sphere);
+}
+
+bool MM_BaseBullet::IsSweptEntry(std::vector<Ref<SceneObject>>& sweptEntries, SceneObject* obj) {
+    auto swept = std::find_if(sweptEntries.begin(), sweptEntries.end(),
+                              [obj](const Ref<SceneObject>& r) { return r.Get() == obj; });
+    if (swept == sweptEntries.end()) return false;
+    sweptEntries.erase(swept);
+    return true;
 }

@@ -30,12 +30,8 @@ void MM_Bullet::DescribeFields(FieldList& f) {
 
 void MM_Bullet::Init(const glm::vec3& _startPos, const glm::vec3& _endPos, const BulletData& _data, float _moveDis,
                      int _layerType) {
-    const int layer = BulletLayerOf(_layerType);
-    if (layer >= 0) Object().SetLayer(layer);
-    if (Body* body = Object().Get<Body>()) body->SetVelocity(glm::vec3(0.0f));
+    StartStraightFlight(_startPos, _endPos, _layerType);
     startPos = _startPos;
-    Object().SetPosition(_startPos);
-    if (_endPos != _startPos) Object().LookAt(_endPos);
     moveDis = _moveDis;
     OnStart();
     buttleData = _data;
@@ -52,7 +48,7 @@ void MM_Bullet::Init(const glm::vec3& _startPos, const glm::vec3& _endPos, const
 
 void MM_Bullet::OnStart() {
     SetupPooledTrail(projectileParticle, projectileScale, projectileParticleObj);
-    if (!muzzleParticleObj && muzzleParticle) muzzleParticleObj = SpawnMuzzle(muzzleParticle, muzzleScale, true);
+    ShowMuzzle(muzzleParticleObj, muzzleParticle, muzzleScale, true);
 }
 
 void MM_Bullet::FixedUpdate() {
@@ -64,12 +60,7 @@ void MM_Bullet::FixedUpdate() {
 
 void MM_Bullet::OnUpdate_LifeTime() {
     if (bulletState == BulletState::Start) return;
-    life_time += GameDelta();
-    if (life_time >= lifeTime) {
-        OnDestroyObj();
-        return;
-    }
-    if (glm::distance(Object().Position(), startPos) > moveDis) OnDestroyObj();
+    if (StepLifeTime(life_time, lifeTime) || glm::distance(Object().Position(), startPos) > moveDis) OnDestroyObj();
 }
 
 // Sweeps the step's path so a round faster than a unit is wide still meets it, and
@@ -104,16 +95,9 @@ void MM_Bullet::OnCollisionObj(SceneObject* obj) {
     if (bulletState == BulletState::Collider || Object().IsDestroying()) return;
     bulletState = BulletState::Collider;
     life_time = 0;
-    if (!impactParticleObj && impactParticle) impactParticleObj = SpawnImpact(impactParticle, impactScale, impactNormal);
+    ShowImpact(impactParticleObj, impactParticle, impactScale, impactNormal);
     if (MM_Soldier* soldier = SoldierOf(obj)) soldier->OnAddHarm(curAttack);
     OnDestroyObj();
 }
 
-void MM_Bullet::OnDestroyObj() {
-    if (Object().IsDestroying()) return;
-    if (projectileParticleObj) projectileParticleObj->SetActive(false);
-    impactParticleObj.Reset();
-    // Out of the physics at once: the rest of this frame's steps must not meet it again.
-    Object().SetActive(false);
-    Scene().Destroy(&Object());
-}
+void MM_Bullet::OnDestroyObj() { EndFlight(projectileParticleObj.Get(), impactParticleObj); }

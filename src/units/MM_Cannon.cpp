@@ -80,15 +80,8 @@ void MM_Cannon::Init(const glm::vec3& _startPos, const glm::vec3& _endPos, const
 
 void MM_Cannon::OnStart() {
     SetupPooledTrail(projectileParticle, projectileScale, projectileParticleObj);
-    if (!muzzleParticleObj && muzzleParticle) muzzleParticleObj = SpawnMuzzle(muzzleParticle, muzzleScale, true);
-    curColliderScale = colliderMinScale;
-    if (m_Collider_obj) m_Collider_obj->SetLocalScale(glm::vec3(1.0f));
-    SetSphereRadius(curColliderScale);
-}
-
-void MM_Cannon::SetSphereRadius(float radius) {
-    if (!m_Collider_obj) return;
-    if (SphereCollider* sphere = m_Collider_obj->Get<SphereCollider>()) sphere->SetRadius(radius);
+    ShowMuzzle(muzzleParticleObj, muzzleParticle, muzzleScale, true);
+    ResetExplosion(m_Collider_obj, colliderMinScale, curColliderScale);
 }
 
 void MM_Cannon::FixedUpdate() {
@@ -111,9 +104,7 @@ void MM_Cannon::OnUpdate_BulletState_Move() {
     const glm::vec3 from = Object().Position();
     const glm::vec3 to = from + velocity * delta;
 
-    SphereCollider* sphere = m_Collider_obj ? m_Collider_obj->Get<SphereCollider>() : nullptr;
-    const int layer = m_Collider_obj ? m_Collider_obj->Layer() : Object().Layer();
-    const auto hit = SweepFirst(from, to, layer, sphere ? WorldRadius(*sphere) : 0.0f, sphere);
+    const auto hit = SweepExplosion(from, to, m_Collider_obj);
     if (hit) {
         const float length = glm::distance(from, to);
         const glm::vec3 dir = length > 0 ? (to - from) / length : glm::vec3(0.0f);
@@ -137,47 +128,28 @@ void MM_Cannon::OnUpdate_BulletState_Move() {
 }
 
 void MM_Cannon::OnUpdate_BulletState_Collider() {
-    curColliderScale += GameDelta() * colliderSpeed;
-    if (curColliderScale >= colliderMaxScale) {
-        curColliderScale = colliderMaxScale;
-        OnDestroyObj();
-    }
-    SetSphereRadius(curColliderScale);
+    if (GrowExplosion(curColliderScale, colliderMaxScale, colliderSpeed)) OnDestroyObj();
+    SetExplosionRadius(m_Collider_obj, curColliderScale);
 }
 
 void MM_Cannon::OnUpdate_LifeTime() {
     if (bulletState == BulletState::Start) return;
-    life_time += GameDelta();
-    if (life_time >= lifeTime) OnDestroyObj();
+    if (StepLifeTime(life_time, lifeTime)) OnDestroyObj();
 }
 
 void MM_Cannon::OnTriggerEnter(Collider& other) {
     if (Object().IsDestroying()) return;
     SceneObject* obj = HitObjectOf(other);
-    auto swept = std::find_if(sweptEntries.begin(), sweptEntries.end(),
-                              [obj](const Ref<SceneObject>& r) { return r.Get() == obj; });
-    if (swept != sweptEntries.end()) {
-        sweptEntries.erase(swept);  // the entry the sweep already counted
-        return;
-    }
-    OnHitObj(obj, SoldierOf(other));
+    if (!IsSweptEntry(sweptEntries, obj)) OnHitObj(obj, SoldierOf(other));
 }
 
 void MM_Cannon::OnHitObj(SceneObject* obj, MM_Soldier* soldier) {
     (void)obj;
-    if (bulletState == BulletState::Move) {
-        bulletState = BulletState::Collider;
-        if (!impactParticleObj && impactParticle)
-            impactParticleObj = SpawnImpact(impactParticle, impactScale, impactNormal);
+    // Unlike a missile's, a shell's trail goes out at the hit.
+    OnExplosionEntry(bulletState, soldier, attack, [this] {
+        ShowImpact(impactParticleObj, impactParticle, impactScale, impactNormal);
         if (projectileParticleObj) projectileParticleObj->SetActive(false);
-    }
-    if (bulletState == BulletState::Collider && soldier) soldier->OnAddHarm(attack);
+    });
 }
 
-void MM_Cannon::OnDestroyObj() {
-    if (Object().IsDestroying()) return;
-    if (projectileParticleObj) projectileParticleObj->SetActive(false);
-    impactParticleObj.Reset();
-    Object().SetActive(false);
-    Scene().Destroy(&Object());
-}
+void MM_Cannon::OnDestroyObj() { EndFlight(projectileParticleObj.Get(), impactParticleObj); }

@@ -68,7 +68,6 @@ private:
     void OnUpdate_BulletState_Collider();
     void OnUpdate_LifeTime();
     void OnHitObj(platform::SceneObject* obj, MM_Soldier* soldier);
-    void SetSphereRadius(float radius);
 
     platform::Ref<platform::SceneObject> impactParticleObj;
     platform::Ref<platform::SceneObject> projectileParticleObj;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "data/StaticData.h"
 #include "data/UserData.h"
 #include "game/MM_LevelManager.h"
 #include "platform/core/FieldList.h"
@@ -57,18 +56,23 @@ void MM_EnemyManager::Init(int _id, SceneObject* _levelObj) {
 
 void MM_EnemyManager::OnTriggerEnter(platform::Collider& other) {
     SceneObject& obj = other.Object();
-    const std::string& layer = Ctx().Layers().NameOf(obj.Layer());
-    if (layer == StaticData::PLAYER) {
+    const int layer = obj.Layer();
+    if (layer == Layers().player) {
         if (!UserData::IsStartGame()) return;
         if (obj.Get<MM_Player>()) OnAttackPlayer_Start(&obj);
-    } else if (layer == StaticData::PLAYERSOLDIER) {
+    } else if (layer == Layers().playerSoldier) {
         OnStart_GoAttack();
     }
 }
 
 void MM_EnemyManager::OnTriggerExit(platform::Collider& other) {
     SceneObject& obj = other.Object();
-    if (Ctx().Layers().NameOf(obj.Layer()) == StaticData::PLAYER && obj.Get<MM_Player>()) OnAttackPlayer_End(&obj);
+    if (obj.Layer() == Layers().player && obj.Get<MM_Player>()) OnAttackPlayer_End(&obj);
+}
+
+const UnitLayers& MM_EnemyManager::Layers() {
+    if (!layers) layers = UnitLayers::Of(Ctx().Layers());
+    return *layers;
 }
 
 // Saved-dead soldiers stay inactive children and are never set up, so they are left alone.

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "game/IGameEvent.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
+#include "units/UnitLayers.h"
 
 namespace platform {
 class FieldList;
@@ -47,7 +49,10 @@ public:
     bool IsHas() const { return isHas; }
 
 private:
+    const UnitLayers& Layers();
+
     bool isHas = false;
     std::string saveName;
     platform::Ref<platform::SceneObject> levelObj;
+    std::optional<UnitLayers> layers;  // looked up on first use
 };

@@ -5,7 +5,6 @@
 #include "units/MM_Soldier.h"
 
 namespace platform {
-class AnimationController;
 class FieldList;
 class SceneObject;
 }  // namespace platform
@@ -21,17 +20,12 @@ public:
     int id = 0;
     glm::vec3 initPos{0.0f};
     glm::vec3 endPos{0.0f};
-    platform::Ref<platform::AnimationController> animator;
+    // animator, attackAnimTime, the weapons and their muzzles: MM_Soldier's.
     bool isCanMove = true;
     bool isCanRotate = true;
     bool isCanAttack = true;
     platform::Ref<platform::SceneObject> managerObj;
     platform::Ref<platform::SceneObject> playerObj;
-    float attackAnimTime = 0.5f;
-    platform::Ref<platform::SceneObject> m_LeftWeapon_Obj;
-    platform::Ref<platform::SceneObject> m_RightWeapon_Obj;
-    platform::Ref<platform::SceneObject> m_LeftLaunchPos_Tra;
-    platform::Ref<platform::SceneObject> m_RightLaunchPos_Tra;
     int goldType = 1;
     int goldNum = 1;
 
@@ -46,33 +40,30 @@ public:
     void OnStart_GoAttack();
     void SetMoveEnePos(glm::vec3 _pos);
     void SetAttackScope(float _scope);
-    void OnStartShoot();
+    void OnStartShoot() override;
     void OnEndShoot() { OnDestroyProjectile(); }
     void OnPlayAnim_Shoot();
-    void OnDestroyProjectile();
-    void OnDestroySoldier();
+    // The death is saved already, so the body can go for good instead of piling up inactive
+    // under the dead-soldier anchor for the rest of the level.
+    void OnDestroySoldier() { RemoveSoldier(); }
     void OnCreateGold();
 
     void SetSoldierState(SoldierState _state, float _time) override;
     void SetAttackState(AttackState _state) override;
     void OnShow_Blood() override;
-    void OnDeath() override;
-
-    bool IsAttack() const { return isAttack; }
+    void OnDeath() override { DieUnderDeathAnchor(); }
 
     void OnUpdate_SoldierState();
     void OnUpdate_Attack();
     void OnUpdate_Move();
-    void OnUpdate_Death();
+    void OnUpdate_Death() { StepRemoval(); }
     void OnUpdate_LookATEnemy();
 
-private:
-    platform::Routine IOnPlayAnim_Attack();
-    void SetAnim(int animState, float speed);
-    MM_EnemyManager* Manager() const;
-    bool HasLiveTarget() const;
-    void LookAtGround(const glm::vec3& point);
+protected:
+    void RefreshTarget() override { OnRefreshPlayerObj(); }
 
-    bool isAttack = false;
+private:
+    MM_EnemyManager* Manager() const;
+
     bool isCreateGold = false;
 };

@@ -36,12 +36,8 @@ void MM_Missile::DescribeFields(FieldList& f) {
 
 void MM_Missile::Init(const glm::vec3& _startPos, const glm::vec3& _endPos, const BulletData& _data, float _moveDis,
                       int _layerType) {
-    const int layer = BulletLayerOf(_layerType);
-    if (layer >= 0) Object().SetLayer(layer);
-    if (Body* body = Object().Get<Body>()) body->SetVelocity(glm::vec3(0.0f));
+    StartStraightFlight(_startPos, _endPos, _layerType);
     startPos = _startPos;
-    Object().SetPosition(_startPos);
-    if (_endPos != _startPos) Object().LookAt(_endPos);
     moveDis = _moveDis;  // recorded only: a missile flies until it hits or its life ends
     OnStart();
     buttleData = _data;
@@ -59,15 +55,8 @@ void MM_Missile::Init(const glm::vec3& _startPos, const glm::vec3& _endPos, cons
 
 void MM_Missile::OnStart() {
     SetupSpawnedTrail(projectileParticle, projectileScale, projectileParticleObj);
-    if (!muzzleParticleObj && muzzleParticle) muzzleParticleObj = SpawnMuzzle(muzzleParticle, muzzleScale, false);
-    curColliderScale = colliderMinScale;
-    if (m_Collider_obj) m_Collider_obj->SetLocalScale(glm::vec3(1.0f));
-    SetSphereRadius(curColliderScale);
-}
-
-void MM_Missile::SetSphereRadius(float radius) {
-    if (!m_Collider_obj) return;
-    if (SphereCollider* sphere = m_Collider_obj->Get<SphereCollider>()) sphere->SetRadius(radius);
+    ShowMuzzle(muzzleParticleObj, muzzleParticle, muzzleScale, false);
+    ResetExplosion(m_Collider_obj, colliderMinScale, curColliderScale);
 }
 
 void MM_Missile::FixedUpdate() {
@@ -79,8 +68,7 @@ void MM_Missile::FixedUpdate() {
 
 void MM_Missile::OnUpdate_LifeTime() {
     if (bulletState == BulletState::Start) return;
-    life_time += GameDelta();
-    if (life_time >= lifeTime) OnDestroyObj();
+    if (StepLifeTime(life_time, lifeTime)) OnDestroyObj();
 }
 
 void MM_Missile::OnUpdate_BulletState() {
@@ -92,9 +80,7 @@ void MM_Missile::OnUpdate_Move() {
     const glm::vec3 from = Object().Position();
     const glm::vec3 forward = Object().Forward();
     const glm::vec3 to = from + forward * (moveSpeed * GameDelta());
-    SphereCollider* sphere = m_Collider_obj ? m_Collider_obj->Get<SphereCollider>() : nullptr;
-    const int layer = m_Collider_obj ? m_Collider_obj->Layer() : Object().Layer();
-    if (auto hit = SweepFirst(from, to, layer, sphere ? WorldRadius(*sphere) : 0.0f, sphere)) {
+    if (auto hit = SweepExplosion(from, to, m_Collider_obj)) {
         // Stop just inside the first touch, so the sphere truly overlaps it; what else
         // overlaps there reports in this step's trigger messages.
         Object().SetPosition(from + forward * (hit->distance + kSweepInset));
@@ -108,39 +94,21 @@ void MM_Missile::OnUpdate_Move() {
 }
 
 void MM_Missile::OnUpdate_Collider() {
-    curColliderScale += GameDelta() * colliderSpeed;
-    if (curColliderScale >= colliderMaxScale) {
-        curColliderScale = colliderMaxScale;
-        OnDestroyObj();
-    }
-    SetSphereRadius(curColliderScale);
+    if (GrowExplosion(curColliderScale, colliderMaxScale, colliderSpeed)) OnDestroyObj();
+    SetExplosionRadius(m_Collider_obj, curColliderScale);
 }
 
 void MM_Missile::OnTriggerEnter(Collider& other) {
     if (Object().IsDestroying()) return;
     SceneObject* obj = HitObjectOf(other);
-    auto swept = std::find_if(sweptEntries.begin(), sweptEntries.end(),
-                              [obj](const Ref<SceneObject>& r) { return r.Get() == obj; });
-    if (swept != sweptEntries.end()) {
-        sweptEntries.erase(swept);  // the entry the sweep already counted
-        return;
-    }
-    OnHitObj(obj, SoldierOf(other));
+    if (!IsSweptEntry(sweptEntries, obj)) OnHitObj(obj, SoldierOf(other));
 }
 
 void MM_Missile::OnHitObj(SceneObject* obj, MM_Soldier* soldier) {
     (void)obj;
-    if (bulletState == BulletState::Move) {
-        bulletState = BulletState::Collider;
-        if (!impactParticleObj && impactParticle)
-            impactParticleObj = SpawnImpact(impactParticle, impactScale, impactNormal);
-    }
-    if (bulletState == BulletState::Collider && soldier) soldier->OnAddHarm(attack);
+    OnExplosionEntry(bulletState, soldier, attack,
+                     [this] { ShowImpact(impactParticleObj, impactParticle, impactScale, impactNormal); });
 }
 
-void MM_Missile::OnDestroyObj() {
-    if (Object().IsDestroying()) return;
-    impactParticleObj.Reset();
-    Object().SetActive(false);
-    Scene().Destroy(&Object());
-}
+// The missile's trail is its own child, not pooled: it goes with the missile.
+void MM_Missile::OnDestroyObj() { EndFlight(nullptr, impactParticleObj); }

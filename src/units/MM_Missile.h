@@ -59,7 +59,6 @@ private:
     void OnUpdate_Collider();
     // One entry of something into the explosion (or, before it, the missile's path).
     void OnHitObj(platform::SceneObject* obj, MM_Soldier* soldier);
-    void SetSphereRadius(float radius);
 
     platform::Ref<platform::SceneObject> impactParticleObj;
     platform::Ref<platform::SceneObject> projectileParticleObj;

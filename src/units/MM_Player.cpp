@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "data/ObjPool.h"
-#include "data/StaticData.h"
 #include "data/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
@@ -33,20 +32,11 @@ namespace {
 constexpr float kDetectorGrowth = 5.0f;    // scale units per second
 constexpr float kRecoverDelay = 2.0f;      // seconds after the last hit
 constexpr float kGoldSpacing = 0.02f;      // height between two pieces of the stack
-
-const std::string& LayerName(const SceneObject& o) {
-    return platform::Platform::Current().Layers().NameOf(o.Layer());
-}
-
-// The target's point at our own height: turning toward it never tilts the commander.
-glm::vec3 LevelPoint(const SceneObject& self, const glm::vec3& target) {
-    return glm::vec3(target.x, self.Position().y, target.z);
-}
 }  // namespace
 
 void MM_Player::DescribeFields(platform::FieldList& f) {
     MM_Soldier::DescribeFields(f);
-    f.Add("animator", &MM_Player::animator);
+    f.Add("animator", &MM_Soldier::animator);
     f.Add("m_Backpack_Tra", &MM_Player::m_Backpack_Tra);
     f.Add("m_Collider_Obj", &MM_Player::m_Collider_Obj);
     f.Add("m_UI_Obj", &MM_Player::m_UI_Obj);
@@ -55,13 +45,13 @@ void MM_Player::DescribeFields(platform::FieldList& f) {
     f.Add("recover", &MM_Player::recover);
     f.Add("recoverInterval", &MM_Player::recoverInterval);
     f.Add("rotateSpeed", &MM_Player::rotateSpeed);
-    f.Add("attackAnimTime", &MM_Player::attackAnimTime);
+    f.Add("attackAnimTime", &MM_Soldier::attackAnimTime);
     f.Add("shakeType_AddGold", &MM_Player::shakeType_AddGold);
     f.Add("shakeType_SubGold", &MM_Player::shakeType_SubGold);
-    f.Add("m_LeftWeapon_Obj", &MM_Player::m_LeftWeapon_Obj);
-    f.Add("m_RightWeapon_Obj", &MM_Player::m_RightWeapon_Obj);
-    f.Add("m_LeftLaunchPos_Tra", &MM_Player::m_LeftLaunchPos_Tra);
-    f.Add("m_RightLaunchPos_Tra", &MM_Player::m_RightLaunchPos_Tra);
+    f.Add("m_LeftWeapon_Obj", &MM_Soldier::m_LeftWeapon_Obj);
+    f.Add("m_RightWeapon_Obj", &MM_Soldier::m_RightWeapon_Obj);
+    f.Add("m_LeftLaunchPos_Tra", &MM_Soldier::m_LeftLaunchPos_Tra);
+    f.Add("m_RightLaunchPos_Tra", &MM_Soldier::m_RightLaunchPos_Tra);
     f.Add("enemyManager", &MM_Player::enemyManager);
     f.Add("enemyObj", &MM_Player::enemyObj);
     f.Add("isCanAttack", &MM_Player::isCanAttack);
@@ -102,14 +92,7 @@ void MM_Player::Init() {
     ResetHarm();
     curBlood = blood;
     OnShow_Blood();
-    const Ref<SceneObject> weapons[2][2] = {{m_LeftWeapon_Obj, m_LeftLaunchPos_Tra},
-                                            {m_RightWeapon_Obj, m_RightLaunchPos_Tra}};
-    for (const auto& pair : weapons) {
-        SceneObject* weapon = pair[0].Get();
-        if (!weapon) continue;
-        weapon->SetActive(true);
-        if (MM_Weapon* w = weapon->Get<MM_Weapon>()) w->Init(attackScope, pair[1].Get(), 0);
-    }
+    InitWeapons(0);
     SetSoldierState(SoldierState::Idle, 0);
     isStart = false;
 }
@@ -153,7 +136,7 @@ void MM_Player::OnUpdate_Move() {
 // step for "Wall" colliders and stops wallDistance short of the nearest one. Three rays
 // (centre and both flanks) stand in for his body's width.
 float MM_Player::FreeDistance(const glm::vec3& from, const glm::vec3& direction, float distance) const {
-    const int wall = Ctx().Layers().LayerOf(StaticData::WALL);
+    const int wall = Layers().wall;
     if (wall < 0) return distance;
     const uint32_t mask = 1u << wall;
     float radius = wallDistance;
@@ -244,7 +227,7 @@ void MM_Player::OnUpdate_Idle() {
         return;
     }
     ShowDetector(false);
-    LookAtPoint(LevelPoint(Object(), target->Position()));
+    LookAtGround(target->Position());
     if (glm::distance(Object().Position(), target->Position()) > attackScope) {
         enemyObj.Reset();
         OnRefreshEnemyObj();
@@ -264,7 +247,7 @@ void MM_Player::OnTriggerEnter(platform::Collider& other) {
         if (glm::distance(Object().Position(), target->Position()) <= attackScope) return;
     }
     SceneObject& hit = other.Object();
-    if (LayerName(hit) != StaticData::ENEMYSOLDIER) return;
+    if (hit.Layer() != Layers().enemySoldier) return;
     enemyObj = Ref<SceneObject>(&hit);
     curScale = 0;
     ApplyDetectorScale();
@@ -275,26 +258,14 @@ void MM_Player::OnStartShoot() {
     OnPlayAnim_Shoot();
     SceneObject* target = enemyObj.Get();
     if (!target) return;
+    // At the target's position, not above it; the left weapon is not tested for being active.
     const glm::vec3 at = target->Position();
-    if (SceneObject* left = m_LeftWeapon_Obj.Get())
-        if (MM_Weapon* w = left->Get<MM_Weapon>()) w->OnStartShoot(at);
-    if (SceneObject* right = m_RightWeapon_Obj.Get())
-        if (right->ActiveInHierarchy())
-            if (MM_Weapon* w = right->Get<MM_Weapon>()) w->OnStartShoot(at);
+    for (MM_Weapon* w : FiringWeapons(false))
+        if (w) w->OnStartShoot(at);
 }
 
-void MM_Player::OnPlayAnim_Shoot() { StartRoutine(IOnPlayAnim_Attack()); }
-
-platform::Routine MM_Player::IOnPlayAnim_Attack() {
-    isAttack = true;
-    if (platform::AnimationController* a = animator.Get()) {
-        a->SetSpeed(attackAnimSpeed);
-        a->Play("Shoot");
-    }
-    co_await platform::WaitSeconds(attackAnimTime);
-    SetAnim(0, 1);
-    isAttack = false;
-}
+// Unguarded, unlike the soldiers': the commander's update never shoots while it plays.
+void MM_Player::OnPlayAnim_Shoot() { StartRoutine(IOnPlayAnim_Attack(1)); }
 
 // ---------------------------------------------------------------- health
 
@@ -394,7 +365,9 @@ void MM_Player::OnShowCurGold() {
                 else list.push_back(Ref<SceneObject>(piece));
             }
             piece->SetActive(true);
-            if (MM_Gold* gold = piece->Get<MM_Gold>()) gold->Init(glm::vec3(0, kGoldSpacing * slot, 0), 0);
+            // A piece still flying in keeps its flight; its landing lays the stack out again.
+            MM_Gold* gold = piece->Get<MM_Gold>();
+            if (gold && !gold->isAnim) gold->Init(glm::vec3(0, kGoldSpacing * slot, 0), 0);
         }
         slot = counts[0];  // type-2 pieces start above every type-1 unit
     }
@@ -483,10 +456,10 @@ void MM_Player::OnFallGold() {
 void MM_Player::OnCollisionEnter(const platform::Collision& collision) {
     SceneObject* other = collision.object;
     if (!other) return;
-    const std::string& layer = LayerName(*other);
-    if (layer == StaticData::GAMEWIN) {
+    const int layer = other->Layer();
+    if (layer == Layers().gameWin) {
         if (MM_GameManager::instance) MM_GameManager::instance->OnGame_Win();
-    } else if (layer == StaticData::GOLD) {
+    } else if (layer == Layers().gold) {
         MM_Gold* gold = other->Get<MM_Gold>();
         if (!gold || gold->isAnim) return;
         if (MM_GameManager::instance) MM_GameManager::instance->OnRemoveFallGoldPos(gold->type, gold->startPos);
@@ -499,6 +472,7 @@ void MM_Player::OnCollisionEnter(const platform::Collision& collision) {
 void MM_Player::OnGame_Win() {
     UserData::SetGold(1, 0);
     UserData::SetGold(2, 0);
+    OnInit_Gold();  // the stack follows the counts: no piece stays on his back
     isMove = false;
     SetSoldierState(SoldierState::Idle, 0);
     StatisticData::OnStatistic_PlayerDeath(UserData::GetRecentLevel() - 1, UserData::GetPlayerDeathNum());
@@ -506,13 +480,6 @@ void MM_Player::OnGame_Win() {
 }
 
 // ---------------------------------------------------------------- helpers
-
-void MM_Player::SetAnim(int animState, float speed) {
-    platform::AnimationController* a = animator.Get();
-    if (!a) return;
-    a->SetInteger(ANIMSTATE, animState);
-    a->SetSpeed(speed);
-}
 
 void MM_Player::SetCapsuleEnabled(bool enabled) {
     if (auto* capsule = Object().Get<platform::CapsuleCollider>()) capsule->SetEnabled(enabled);

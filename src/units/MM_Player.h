@@ -10,7 +10,6 @@
 #include "units/RecoverState.h"
 
 namespace platform {
-class AnimationController;
 class FieldList;
 class SceneObject;
 class Template;
@@ -23,7 +22,7 @@ class MM_Player : public MM_Soldier, public IGameEvent {
 public:
     static inline MM_Player* instance = nullptr;
 
-    platform::Ref<platform::AnimationController> animator;
+    // animator, attackAnimTime, the weapons and their muzzles: MM_Soldier's.
     platform::Ref<platform::SceneObject> m_Backpack_Tra;
     platform::Ref<platform::SceneObject> m_Collider_Obj;
     platform::Ref<platform::SceneObject> m_UI_Obj;
@@ -32,13 +31,8 @@ public:
     float recover = 1;
     float recoverInterval = 0.5f;
     float rotateSpeed = 5;
-    float attackAnimTime = 0.5f;
     int shakeType_AddGold = 7;
     int shakeType_SubGold = 8;
-    platform::Ref<platform::SceneObject> m_LeftWeapon_Obj;
-    platform::Ref<platform::SceneObject> m_RightWeapon_Obj;
-    platform::Ref<platform::SceneObject> m_LeftLaunchPos_Tra;
-    platform::Ref<platform::SceneObject> m_RightLaunchPos_Tra;
     platform::Ref<platform::SceneObject> enemyManager;
     platform::Ref<platform::SceneObject> enemyObj;
     bool isCanAttack = false;
@@ -71,7 +65,7 @@ public:
     void OnIsCanAttack_True();
     void OnIsCanAttack_False();
     void OnRefreshEnemyObj();
-    void OnStartShoot();
+    void OnStartShoot() override;
     void OnEndShoot() {}
     void OnPlayAnim_Shoot();
     void OnAddHarm(float _harm) override;
@@ -79,7 +73,6 @@ public:
     void OnDeath() override;
     void SetRecoverState(RecoverState _state);
     RecoverState GetRecoverState() const { return recoverState; }
-    bool IsAttack() const { return isAttack; }
 
     // ---- the gold stack
     void OnInit_Gold();
@@ -95,8 +88,6 @@ public:
     void OnUpdate_RecoverState();
 
 private:
-    platform::Routine IOnPlayAnim_Attack();
-    void SetAnim(int animState, float speed);
     void SetCapsuleEnabled(bool enabled);
     void ShowDetector(bool shown);
     void ApplyDetectorScale();
@@ -113,5 +104,4 @@ private:
     float curMoveSpeed = 0;
     glm::vec3 moveDir{0.0f};
     glm::vec3 endAngle{0.0f};
-    bool isAttack = false;
 };

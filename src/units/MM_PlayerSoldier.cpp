@@ -1,7 +1,7 @@
 #include "units/MM_PlayerSoldier.h"
 
+#include "data/GameTools.h"
 #include "data/SoldierData.h"
-#include "data/UI_Config.h"
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
 #include "platform/animation/AnimationController.h"
@@ -16,27 +16,6 @@
 using platform::Ref;
 using platform::SceneObject;
 
-namespace {
-constexpr float kArrive = 0.1f;       // close enough to a point to stop
-constexpr float kDeathTime = 1.0f;    // seconds a dead soldier stays before it is removed
-const glm::vec3 kAimOffset(0, 0.5f, 0);
-
-// Walking stays on the unit's own height: its pivot and the points it walks to need not
-// share a height (a capsule rests above its anchor point), and the body's gravity keeps it
-// on the ground.
-glm::vec3 AtHeight(const glm::vec3& point, float y) { return glm::vec3(point.x, y, point.z); }
-float GroundDistance(const glm::vec3& a, const glm::vec3& b) { return glm::distance(AtHeight(a, 0), AtHeight(b, 0)); }
-
-std::vector<std::string> SplitKeepEmpty(const std::string& text, char sep) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == sep) parts.emplace_back();
-        else parts.back() += c;
-    }
-    return parts;
-}
-}  // namespace
-
 void MM_PlayerSoldier::DescribeFields(platform::FieldList& f) {
     MM_Soldier::DescribeFields(f);
     f.Add("m_UI_Obj", &MM_PlayerSoldier::m_UI_Obj);
@@ -45,14 +24,14 @@ void MM_PlayerSoldier::DescribeFields(platform::FieldList& f) {
     f.Add("endPos", &MM_PlayerSoldier::endPos);
     f.Add("itemID", &MM_PlayerSoldier::itemID);
     f.Add("posID", &MM_PlayerSoldier::posID);
-    f.Add("animator", &MM_PlayerSoldier::animator);
+    f.Add("animator", &MM_Soldier::animator);
     f.Add("enemyManager", &MM_PlayerSoldier::enemyManager);
     f.Add("enemyObj", &MM_PlayerSoldier::enemyObj);
-    f.Add("attackAnimTime", &MM_PlayerSoldier::attackAnimTime);
-    f.Add("m_LeftWeapon_Obj", &MM_PlayerSoldier::m_LeftWeapon_Obj);
-    f.Add("m_RightWeapon_Obj", &MM_PlayerSoldier::m_RightWeapon_Obj);
-    f.Add("m_LeftLaunchPos_Tra", &MM_PlayerSoldier::m_LeftLaunchPos_Tra);
-    f.Add("m_RightLaunchPos_Tra", &MM_PlayerSoldier::m_RightLaunchPos_Tra);
+    f.Add("attackAnimTime", &MM_Soldier::attackAnimTime);
+    f.Add("m_LeftWeapon_Obj", &MM_Soldier::m_LeftWeapon_Obj);
+    f.Add("m_RightWeapon_Obj", &MM_Soldier::m_RightWeapon_Obj);
+    f.Add("m_LeftLaunchPos_Tra", &MM_Soldier::m_LeftLaunchPos_Tra);
+    f.Add("m_RightLaunchPos_Tra", &MM_Soldier::m_RightLaunchPos_Tra);
     f.Add("goldType", &MM_PlayerSoldier::goldType);
     f.Add("goldNum", &MM_PlayerSoldier::goldNum);
     f.Add("isUpgrade", &MM_PlayerSoldier::isUpgrade);
@@ -77,18 +56,12 @@ void MM_PlayerSoldier::Init(const SoldierData& _data, glm::vec3 _endPos, glm::ve
     attackScope = static_cast<float>(_data.attackScope);
     attackInterval = static_cast<float>(_data.attackInterval);
     attackAnimSpeed = static_cast<float>(_data.attackAnimSpeed);
-    updateIDs = SplitKeepEmpty(_data.updateIDs, '/');
+    updateIDs.clear();
+    for (std::string_view part : GameTools::Split(_data.updateIDs, '/')) updateIDs.emplace_back(part);
     blood = curBlood = static_cast<float>(_data.blood);
     ResetHarm();
     curTime = 0;
-    const Ref<SceneObject> weapons[2][2] = {{m_LeftWeapon_Obj, m_LeftLaunchPos_Tra},
-                                            {m_RightWeapon_Obj, m_RightLaunchPos_Tra}};
-    for (const auto& pair : weapons) {
-        SceneObject* weapon = pair[0].Get();
-        if (!weapon) continue;
-        weapon->SetActive(true);
-        if (MM_Weapon* w = weapon->Get<MM_Weapon>()) w->Init(attackScope, pair[1].Get(), 0);
-    }
+    InitWeapons(0);
     SetSoldierState(SoldierState::Move, 0);
 }
 
@@ -131,9 +104,7 @@ void MM_PlayerSoldier::OnRefreshEnemyObj() {
 // ---------------------------------------------------------------- per step
 
 void MM_PlayerSoldier::FixedUpdate() {
-    if (SceneObject* ui = m_UI_Obj.Get())
-        if (UI_Config::instance)
-            if (SceneObject* camera = UI_Config::instance->MainCamera.Get()) ui->LookAt(camera->Position());
+    FaceMainCamera(m_UI_Obj.Get());
     OnUpdate_SoldierState();
 }
 
@@ -152,66 +123,19 @@ void MM_PlayerSoldier::OnUpdate_SoldierState() {
 }
 
 void MM_PlayerSoldier::OnUpdate_Move() {
-    const float y = Object().Position().y;
-    LookAtPoint(AtHeight(endPos, y));
-    StepToward(AtHeight(endPos, y));
+    LookAtGround(endPos);
+    StepTowardGround(endPos);
     if (GroundDistance(Object().Position(), endPos) < kArrive) {
         LookAtPoint(Object().Position() + glm::vec3(0, 0, 1));
         SetSoldierState(SoldierState::Idle, 0);
     }
 }
 
-bool MM_PlayerSoldier::HasLiveTarget() const {
-    SceneObject* target = enemyObj.Get();
-    if (!target || !target->ActiveInHierarchy() || target->IsDestroying()) return false;
-    const MM_Soldier* unit = target->Get<MM_Soldier>();
-    return !unit || unit->state != SoldierState::Death;
-}
-
+// A player soldier always turns and walks toward its target, and aims at it whenever it holds one.
 void MM_PlayerSoldier::OnUpdate_Attack() {
     if (isAttack) return;
-    if (HasLiveTarget()) {
-        const bool far = glm::distance(Object().Position(), enemyObj->Position()) > attackScope;
-        const AttackState want = far ? AttackState::Move : AttackState::Attack;
-        if (attackState != want) SetAttackState(want);
-    } else if (attackState != AttackState::Search) {
-        SetAttackState(AttackState::Search);
-    }
-    const float dt = Scene().GetClock().DeltaTime();
-    StepAttackCool(dt);
-    switch (attackState) {
-        case AttackState::Attack:
-            if (!isAttackCool) {
-                curTime = 0;
-                isAttackCool = true;
-                OnStartShoot();
-            }
-            break;
-        case AttackState::Search:
-            curRefreshTime += dt;
-            if (curRefreshTime >= refreshInterval) {
-                curRefreshTime = 0;
-                OnRefreshEnemyObj();
-            }
-            break;
-        case AttackState::Move:
-            if (SceneObject* target = enemyObj.Get()) {
-                SetAnim(1, 1);
-                const float y = Object().Position().y;
-                LookAtPoint(AtHeight(target->Position(), y));
-                StepToward(AtHeight(target->Position(), y));
-                if (glm::distance(Object().Position(), target->Position()) < attackScope)
-                    SetAttackState(AttackState::Attack);
-            }
-            break;
-        case AttackState::Idle: break;
-    }
-    if (SceneObject* target = enemyObj.Get()) LookAtPoint(AtHeight(target->Position(), Object().Position().y));
-}
-
-void MM_PlayerSoldier::OnUpdate_Death() {
-    curTime += Scene().GetClock().DeltaTime();
-    if (curTime >= kDeathTime && !Object().IsDestroying()) OnDestroySoldier();
+    StepAttackLogic(enemyObj, true, true);
+    if (SceneObject* target = enemyObj.Get()) LookAtGround(target->Position());
 }
 
 // ---------------------------------------------------------------- states
@@ -265,69 +189,28 @@ void MM_PlayerSoldier::SetAttackState(AttackState _state) {
     }
 }
 
-// Leaving the go-attack anchor at once is what stops the soldier counting as attacking.
-void MM_PlayerSoldier::OnDeath() {
-    if (state == SoldierState::Death) return;
-    if (MM_GameTra::instance)
-        if (SceneObject* anchor = MM_GameTra::instance->m_DeathSoldier_Tra.Get()) Object().SetParent(anchor, true);
-    SetSoldierState(SoldierState::Death, 0);
-}
-
 // ---------------------------------------------------------------- firing
 
+// The left weapon fires whether active or not; the right one only when active.
 void MM_PlayerSoldier::OnStartShoot() {
     OnPlayAnim_Shoot();
     SceneObject* target = enemyObj.Get();
     if (!target) return;
-    if (SceneObject* left = m_LeftWeapon_Obj.Get())
-        if (MM_Weapon* w = left->Get<MM_Weapon>()) w->OnStartShoot(target, kAimOffset);
-    if (SceneObject* right = m_RightWeapon_Obj.Get())
-        if (right->ActiveInHierarchy())
-            if (MM_Weapon* w = right->Get<MM_Weapon>()) w->OnStartShoot(target, kAimOffset);
+    for (MM_Weapon* w : FiringWeapons(false))
+        if (w) w->OnStartShoot(target, kAimOffset);
 }
 
 void MM_PlayerSoldier::OnPlayAnim_Shoot() {
-    if (!isAttack) StartRoutine(IOnPlayAnim_Attack());
-}
-
-platform::Routine MM_PlayerSoldier::IOnPlayAnim_Attack() {
-    isAttack = true;
-    if (platform::AnimationController* a = animator.Get()) {
-        a->SetSpeed(attackAnimSpeed);
-        a->Play("Shoot");
-    }
-    co_await platform::WaitSeconds(attackAnimTime);
-    SetAnim(0, 0.5f);
-    isAttack = false;
-}
-
-void MM_PlayerSoldier::OnDestroyProjectile() {
-    for (const Ref<SceneObject>& weapon : {m_LeftWeapon_Obj, m_RightWeapon_Obj})
-        if (SceneObject* o = weapon.Get())
-            if (MM_Weapon* w = o->Get<MM_Weapon>()) w->OnDestroyProjectile();
-}
-
-void MM_PlayerSoldier::OnDestroySoldier() {
-    OnDestroyProjectile();
-    Scene().Destroy(&Object());
+    if (!isAttack) StartRoutine(IOnPlayAnim_Attack(0.5f));
 }
 
 void MM_PlayerSoldier::OnCreateGold() {
     if (isCreateGold) return;
     isCreateGold = true;
-    if (!MM_GameManager::instance) return;
-    const glm::vec3 at = Object().Position() + glm::vec3(0, 1, 0);
-    for (int i = 0; i < goldNum; ++i) MM_GameManager::instance->OnCreateFallGold(goldType, at);
+    DropGold(goldType, goldNum);
 }
 
 // ---------------------------------------------------------------- helpers
-
-void MM_PlayerSoldier::SetAnim(int animState, float speed) {
-    platform::AnimationController* a = animator.Get();
-    if (!a) return;
-    a->SetInteger(ANIMSTATE, animState);
-    a->SetSpeed(speed);
-}
 
 void MM_PlayerSoldier::SetCapsule(bool enabled) {
     if (auto* capsule = Object().Get<platform::CapsuleCollider>()) {

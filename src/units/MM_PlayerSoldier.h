@@ -8,7 +8,6 @@
 #include "units/MM_Soldier.h"
 
 namespace platform {
-class AnimationController;
 class FieldList;
 class SceneObject;
 }  // namespace platform
@@ -25,14 +24,9 @@ public:
     glm::vec3 endPos{0.0f};
     int itemID = 0;
     int posID = 0;
-    platform::Ref<platform::AnimationController> animator;
+    // animator, attackAnimTime, the weapons and their muzzles: MM_Soldier's.
     platform::Ref<platform::SceneObject> enemyManager;
     platform::Ref<platform::SceneObject> enemyObj;
-    float attackAnimTime = 0.5f;
-    platform::Ref<platform::SceneObject> m_LeftWeapon_Obj;
-    platform::Ref<platform::SceneObject> m_RightWeapon_Obj;
-    platform::Ref<platform::SceneObject> m_LeftLaunchPos_Tra;
-    platform::Ref<platform::SceneObject> m_RightLaunchPos_Tra;
     int goldType = 0;
     int goldNum = 1;
     bool isUpgrade = false;
@@ -48,34 +42,31 @@ public:
     void OnStart_GoAttack(platform::SceneObject* _enemyManager);
     void OnSetEnemyManager(platform::SceneObject* _enemyManager);
     void OnRefreshEnemyObj();
-    void OnStartShoot();
+    void OnStartShoot() override;
     void OnEndShoot() { OnDestroyProjectile(); }
     void OnPlayAnim_Shoot();
-    void OnDestroyProjectile();
-    void OnDestroySoldier();
+    void OnDestroySoldier() { RemoveSoldier(); }
     void OnCreateGold();
 
     void SetSoldierState(SoldierState _state, float _time) override;
     void SetAttackState(AttackState _state) override;
-    void OnDeath() override;
+    void OnDeath() override { DieUnderDeathAnchor(); }
     void OnShow_Blood() override {}
 
     bool IsGoAttack() const { return isGoAttack; }
-    bool IsAttack() const { return isAttack; }
 
     void OnUpdate_SoldierState();
     void OnUpdate_Attack();
     void OnUpdate_Move();
-    void OnUpdate_Death();
+    void OnUpdate_Death() { StepRemoval(); }
+
+protected:
+    void RefreshTarget() override { OnRefreshEnemyObj(); }
 
 private:
-    platform::Routine IOnPlayAnim_Attack();
-    void SetAnim(int animState, float speed);
     void SetCapsule(bool enabled);
-    bool HasLiveTarget() const;
 
     bool isCreateGold = false;
-    bool isAttack = false;
     bool isGoAttack = false;
     bool refreshing = false;  // inside the game manager's group switch
 };

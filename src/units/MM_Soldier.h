@@ -1,21 +1,33 @@
 #pragma once
+#include <array>
+#include <optional>
+
 #include <glm/glm.hpp>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
 #include "units/AttackState.h"
 #include "units/ColliderType.h"
 #include "units/SoldierState.h"
+#include "units/UnitLayers.h"
 
 namespace platform {
+class AnimationController;
 class Collider;
 class FieldList;
 class SceneObject;
 }  // namespace platform
 
+class MM_Weapon;
+
 // What every unit that moves, fights and dies shares: its soldier-table row, its two-level
 // state, health bookkeeping, combat parameters and timers, and the switches for its own
 // collider. All damage in the game ends in OnAddHarm of the unit that was hit.
+//
+// It also holds the conventions the unit classes share (animation, two weapons, the shoot
+// animation, walking on the ground plane, the soldiers' attack step and removal), so each
+// unit class keeps only its own rules.
 class MM_Soldier : public platform::Behaviour {
 public:
     static constexpr const char* ANIMSTATE = "AnimState";
@@ -35,6 +47,15 @@ public:
     bool isInvincible = false;
     float refreshInterval = 0.1f;
     float curRefreshTime = 0;
+
+    // Every unit class has these; each lists them in its own DescribeFields, where its field
+    // order puts them, so the base DescribeFields leaves them out.
+    platform::Ref<platform::AnimationController> animator;
+    float attackAnimTime = 0.5f;  // seconds the shoot animation blocks the attack logic
+    platform::Ref<platform::SceneObject> m_LeftWeapon_Obj;
+    platform::Ref<platform::SceneObject> m_RightWeapon_Obj;
+    platform::Ref<platform::SceneObject> m_LeftLaunchPos_Tra;
+    platform::Ref<platform::SceneObject> m_RightLaunchPos_Tra;
 
     // The base fields; each derived type calls this first from its own DescribeFields.
     static void DescribeFields(platform::FieldList& f);
@@ -58,8 +79,16 @@ public:
     void OnCollider_Trigger_False();
 
     float Harm() const { return harm; }  // damage taken so far, 0..blood
+    bool IsAttack() const { return isAttack; }  // the shoot animation is playing
+
+    // Each present weapon forgets its latest volleys.
+    void OnDestroyProjectile();
 
 protected:
+    static constexpr float kArrive = 0.1f;     // close enough to a point to stop walking
+    static constexpr float kDeathTime = 1.0f;  // seconds a dead soldier stays before removal
+    static inline const glm::vec3 kAimOffset{0.0f, 0.5f, 0.0f};  // soldiers aim this far above a unit's pivot
+
     // Sets harm directly (a unit loading its row restarts at full health).
     void ResetHarm() { harm = 0; }
     platform::Collider* OwnCollider() const;
@@ -74,6 +103,53 @@ protected:
     // Turns to face `target`; a target on the unit's own position leaves it as it is.
     void LookAtPoint(const glm::vec3& target);
 
+    // Walking and aiming stay on the unit's own height: its pivot and the points it walks to
+    // need not share a height (a capsule rests above its anchor point), the body's gravity
+    // keeps it on the ground, and turning toward a point never tilts it.
+    static glm::vec3 AtHeight(const glm::vec3& point, float y) { return glm::vec3(point.x, y, point.z); }
+    static float GroundDistance(const glm::vec3& a, const glm::vec3& b);
+    void LookAtGround(const glm::vec3& point);
+    void StepTowardGround(const glm::vec3& point);
+
+    // The animation convention: "AnimState" selects the looping pose, set with the speed.
+    void SetAnim(int animState, float speed);
+    // Plays "Shoot" at attackAnimSpeed; isAttack holds for attackAnimTime, then the aiming
+    // pose comes back at `idleSpeed` (the unit classes differ there).
+    platform::Routine IOnPlayAnim_Attack(float idleSpeed);
+
+    // Activates each present weapon and sets it up with its muzzle for side `_layerType`.
+    void InitWeapons(int _layerType);
+    // The weapons that fire now, left then right (nullptr for one that does not): the right
+    // one only when active in the scene, the left one too when `leftMustBeActive`.
+    std::array<MM_Weapon*, 2> FiringWeapons(bool leftMustBeActive) const;
+
+    // Present, active, not being destroyed and, if a unit, not dead.
+    static bool IsLiveTarget(const platform::SceneObject* target);
+
+    // The soldiers' attack step in SoldierState::Attack, after their own guards: settles the
+    // attack state by `target`, runs the cool-down, then fires (OnStartShoot), searches
+    // (RefreshTarget every refreshInterval) or walks toward the target, which may turn
+    // (`canRotate`) and step (`canMove`).
+    void StepAttackLogic(const platform::Ref<platform::SceneObject>& target, bool canMove, bool canRotate);
+    virtual void OnStartShoot() {}
+    virtual void RefreshTarget() {}
+
+    // The soldiers' death: out of the attacking units at once (under the dead-soldier
+    // anchor), then SetSoldierState(Death); a unit already dead is left alone.
+    void DieUnderDeathAnchor();
+    // The soldiers' removal: kDeathTime after death, their projectiles and object go.
+    void StepRemoval();
+    void RemoveSoldier();
+    // `num` loose pieces of gold kind `type`, 1 above the unit.
+    void DropGold(int type, int num);
+    // Keeps an overhead display turned toward the main camera.
+    static void FaceMainCamera(platform::SceneObject* display);
+
+    const UnitLayers& Layers() const;
+
+    bool isAttack = false;  // the shoot animation is playing
+
 private:
     float harm = 0;
+    mutable std::optional<UnitLayers> layers;  // looked up on first use
 };

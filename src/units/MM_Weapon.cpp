@@ -148,7 +148,8 @@ void MM_Weapon::Keep(int index, SceneObject* projectile) {
         bulletObj_List.emplace_back(projectile);
 }
 
-void MM_Weapon::OnStartLaunch_Buttle(const glm::vec3& _endPos) {
+template <class T>
+void MM_Weapon::LaunchStraight(const glm::vec3& _endPos) {
     const glm::vec3 p = MuzzlePosition();
     const float a = UI_Config::GetVectorAngle(glm::vec3(0, 0, 1), glm::vec3(_endPos.x - p.x, 0, _endPos.z - p.z), 1);
     const std::vector<glm::vec3> headings = GetRotationVector3(a, deflectionType, deflection, eachBulletNum);
@@ -157,24 +158,14 @@ void MM_Weapon::OnStartLaunch_Buttle(const glm::vec3& _endPos) {
         if (!obj) continue;
         obj->SetPositionAndRotation(p, EulerToQuat(headings[i]));
         obj->SetActive(true);
-        if (MM_Bullet* bullet = obj->Get<MM_Bullet>()) bullet->Init(p, _endPos, bulletData, attackScope, layerType);
+        if (T* flyer = obj->Get<T>()) flyer->Init(p, _endPos, bulletData, attackScope, layerType);
         Keep(i, obj);
     }
 }
 
-void MM_Weapon::OnStartLaunch_Missile(const glm::vec3& _endPos) {
-    const glm::vec3 p = MuzzlePosition();
-    const float a = UI_Config::GetVectorAngle(glm::vec3(0, 0, 1), glm::vec3(_endPos.x - p.x, 0, _endPos.z - p.z), 1);
-    const std::vector<glm::vec3> headings = GetRotationVector3(a, deflectionType, deflection, eachBulletNum);
-    for (int i = 0; i < static_cast<int>(headings.size()); ++i) {
-        SceneObject* obj = TakeProjectile();
-        if (!obj) continue;
-        obj->SetPositionAndRotation(p, EulerToQuat(headings[i]));
-        obj->SetActive(true);
-        if (MM_Missile* missile = obj->Get<MM_Missile>()) missile->Init(p, _endPos, bulletData, attackScope, layerType);
-        Keep(i, obj);
-    }
-}
+void MM_Weapon::OnStartLaunch_Buttle(const glm::vec3& _endPos) { LaunchStraight<MM_Bullet>(_endPos); }
+
+void MM_Weapon::OnStartLaunch_Missile(const glm::vec3& _endPos) { LaunchStraight<MM_Missile>(_endPos); }
 
 void MM_Weapon::OnStartLaunch_Cannon(const glm::vec3& _endPos) {
     const std::vector<glm::vec3> points = GetPositionVector3(_endPos, deflectionType, deflection, eachBulletNum);

@@ -82,6 +82,9 @@ private:
     // One projectile from the pool under the projectiles anchor, or nullptr.
     platform::SceneObject* TakeProjectile();
     void Keep(int index, platform::SceneObject* projectile);
+    // A volley of straight flyers of kind T (bullets, missiles), one per heading of the fan.
+    template <class T>
+    void LaunchStraight(const glm::vec3& _endPos);
     glm::vec3 MuzzlePosition() const;
 
     platform::Ref<platform::SceneObject> shootEffectObj;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,7 +23,13 @@
 #include "data/SoldierConfig.h"
 #include "data/StaticData.h"
 #include "data/WeaponConfig.h"
+#include "economy/MM_ChangeGold.h"
+#include "economy/MM_CreateSoldier.h"
 #include "economy/MM_Gold.h"
+#include "economy/MM_SoldierPosItem.h"
+#include "economy/MM_SoldierPos_Manager.h"
+#include "economy/MM_StartGold.h"
+#include "economy/MM_UpdateCollider.h"
 #include "game/IGameEvent.h"
 #include "game/MM_CameraMove.h"
 #include "game/MM_GameManager.h"
@@ -39,12 +47,16 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSlider.h"
+#include "platform/ui/UiText.h"
 #include "render/SpriteLibrary.h"
 #include "ui/UIManager.h"
+#include "ui/UI_Main.h"
 #include "units/AttackType.h"
 #include "units/ColliderType.h"
 #include "units/MM_Bullet.h"
+#include "units/MM_CollisionEvent.h"
 #include "units/MM_Cannon.h"
 #include "units/MM_EnemyManager.h"
 #include "units/MM_EnemySoldier.h"
@@ -113,6 +125,12 @@ protected:
         return layers.Collides(layers.LayerOf(a), layerB);
     }
     std::string LayerName(const SceneObject& o) const { return p->Layers().NameOf(o.Layer()); }
+
+public:
+    std::string LayerNameOf(const SceneObject& o) const { return LayerName(o); }
+    bool MeetsPlayer(const SceneObject& o) const { return Meets(LayerName(o), p->Layers().LayerOf("Player")); }
+
+protected:
 
     static bool IsUnder(const SceneObject* o, const SceneObject* root) {
         for (; o; o = o->Parent())
@@ -412,6 +430,250 @@ TEST_F(Content, EveryLevelSceneTheCampaignCanReachHasABase) {
     }
 }
 
+// The levels that play in each level scene: a fixed scene, or every scene the draw can give.
+std::map<int, std::vector<int>> LevelsByScene(const LevelConfig& levels) {
+    std::map<int, std::vector<int>> out;
+    for (const LevelData& l : levels.levels) {
+        if (l.sceneType == 0) out[l.sceneID].push_back(l.level);
+        else
+            for (int n = StaticData::startLoadID / 100; n <= StaticData::loadSum; ++n) out[n].push_back(l.level);
+    }
+    return out;
+}
+
+// A pay zone only works when the commander's body meets its trigger.
+void ExpectPayZone(const Content& t, const SceneObject& zone, const std::string& where) {
+    const auto* pay = zone.Get<MM_UpdateCollider>();
+    ASSERT_NE(pay, nullptr) << where << ": no MM_UpdateCollider";
+    const auto* area = zone.Get<platform::Collider>();
+    ASSERT_NE(area, nullptr) << where << ": a pay zone without an area";
+    EXPECT_TRUE(area->isTrigger) << where << ": a solid pay zone blocks the commander it should take gold from";
+    EXPECT_TRUE(t.MeetsPlayer(zone)) << where << ": layer " << t.LayerNameOf(zone) << " never meets the commander";
+    ASSERT_NE(pay->m_Progress_Img.Get(), nullptr) << where << ": no progress bar";
+    EXPECT_EQ(pay->m_Progress_Img->imageType, platform::UiImage::Type::Filled)
+        << where << ": the progress bar is not a filled image, so it never shows progress";
+    EXPECT_NE(pay->m_Progress_Text.Get(), nullptr) << where << ": no amount text";
+}
+
+TEST_F(Content, EveryBaseIsBuiltFromItemsThatCanBeBoughtAndStaffed) {
+    for (const auto& [n, levelsHere] : LevelsByScene(levels)) {
+        const std::string name = "GameScene_" + std::to_string(n);
+        SCOPED_TRACE(name);
+        const int lowestLevel = *std::min_element(levelsHere.begin(), levelsHere.end());
+        WithScene(*p, name, [&](std::vector<SceneObject*>& roots) {
+            MM_SceneTra* base = FindIn<MM_SceneTra>(roots);
+            ASSERT_NE(base, nullptr);
+            SceneObject& anchor = base->Object();
+            const std::vector<SceneObject*> items = anchor.Children();
+            auto indexOf = [&](const SceneObject* o) {
+                return static_cast<int>(std::find(items.begin(), items.end(), o) - items.begin());
+            };
+
+            // Only the base anchor's own children are initialised: an item nested deeper never starts.
+            for (IGameEvent* e : anchor.GetAllInChildren<IGameEvent>(true)) {
+                const auto* b = dynamic_cast<const platform::Behaviour*>(e);
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(b->Object().Parent(), &anchor)
+                    << b->Object().Name() << " answers game events but is not a base item";
+            }
+
+            std::set<int> managerIds;
+            std::set<std::string> managerNames;
+            for (MM_SoldierPos_Manager* m : anchor.GetAllInChildren<MM_SoldierPos_Manager>(true)) {
+                const std::string where = m->Object().Name();
+                managerIds.insert(m->itemID);
+                EXPECT_TRUE(managerNames.insert(m->itemName).second)
+                    << where << ": two position managers save under " << m->itemName;
+                ASSERT_EQ(m->unlockGameLevelList.size(), m->unlockPosTraList.size()) << where;
+                ASSERT_EQ(m->unlockPlayerLevelList.size(), m->unlockPosTraList.size()) << where;
+                ASSERT_FALSE(m->unlockPosTraList.empty()) << where << ": a barracks with nowhere to stand";
+                std::set<int> offered;
+                for (size_t tier = 0; tier < m->unlockPosTraList.size(); ++tier) {
+                    std::vector<int> numbers;
+                    std::string error;
+                    ASSERT_TRUE(ParseSoldierPosTier(m->unlockPosTraList[tier], numbers, error))
+                        << where << " tier " << tier << ": " << error;
+                    for (int number : numbers) {
+                        EXPECT_TRUE(offered.insert(number).second)
+                            << where << ": position " << number << " is offered by two tiers";
+                        ASSERT_TRUE(number >= 0 && number < static_cast<int>(m->Object().ChildCount()))
+                            << where << " tier " << tier << " names position " << number << ", which it lacks";
+                        const SceneObject* place = m->Object().Children()[number];
+                        const auto* item = place->Get<MM_SoldierPosItem>();
+                        ASSERT_NE(item, nullptr) << where << "/" << place->Name() << ": no MM_SoldierPosItem";
+                        if (item->isStartUnlock) continue;
+                        const std::string at = where + "/" + place->Name();
+                        EXPECT_GT(item->unlockGold, 0) << at << ": a bought position must cost something";
+                        EXPECT_TRUE(item->goldType == 1 || item->goldType == 2) << at << ": no carried gold kind";
+                        ASSERT_NE(item->subGoldCollider.Get(), nullptr) << at << ": bought, but no pay zone";
+                        EXPECT_TRUE(IsUnder(&item->subGoldCollider->Object(), place)) << at;
+                        ExpectPayZone(*this, item->subGoldCollider->Object(), at + "/zone");
+                    }
+                }
+                // Tiers open in order: a later tier never asks for less than an earlier one.
+                EXPECT_TRUE(std::is_sorted(m->unlockGameLevelList.begin(), m->unlockGameLevelList.end())) << where;
+                EXPECT_TRUE(std::is_sorted(m->unlockPlayerLevelList.begin(), m->unlockPlayerLevelList.end())) << where;
+            }
+            // Saved soldiers find their barracks by the manager's index in the sorted list.
+            int expectId = 0;
+            for (int id : managerIds) EXPECT_EQ(id, expectId++) << "position manager ids must be 0, 1, 2, ...";
+
+            bool firstBarracks = false;
+            std::set<std::string> barracksNames;
+            for (MM_CreateSoldier* c : anchor.GetAllInChildren<MM_CreateSoldier>(true)) {
+                const std::string where = c->Object().Name();
+                EXPECT_TRUE(barracksNames.insert(c->itemName).second) << where << ": two barracks save as " << c->itemName;
+                const SceneObject* manager = c->m_SoldierPosManager_Tra.Get();
+                ASSERT_NE(manager, nullptr) << where << ": no position manager";
+                ASSERT_NE(manager->Get<MM_SoldierPos_Manager>(), nullptr) << where << ": its manager has no MM_SoldierPos_Manager";
+                EXPECT_EQ(manager->Parent(), &anchor) << where << ": the position manager must be a base item";
+                if (c->isUnlockShowPos) {
+                    EXPECT_LT(indexOf(manager), indexOf(&c->Object()))
+                        << where << ": the base would show the hidden positions again after the barracks hid them";
+                }
+
+                const size_t count = c->unlockLevels.size();
+                ASSERT_GT(count, 0u) << where;
+                EXPECT_EQ(c->unlockPlayerLevels.size(), count) << where;
+                EXPECT_EQ(c->unlockGolds.size(), count) << where;
+                EXPECT_EQ(c->createSoldierIDs.size(), count) << where;
+                ASSERT_EQ(c->m_UnlockCollider_Objs.size(), count) << where;
+                ASSERT_EQ(c->m_Create_Objs.size(), count) << where;
+                EXPECT_TRUE(std::is_sorted(c->unlockLevels.begin(), c->unlockLevels.end())) << where;
+                EXPECT_TRUE(c->goldType == 1 || c->goldType == 2) << where;
+                EXPECT_GT(c->createInterval, 0.0f) << where;
+                for (size_t level = 0; level < count; ++level) {
+                    const std::string at = where + " level " + std::to_string(level);
+                    EXPECT_GT(c->unlockGolds[level], 0) << at << ": a free level is built by merely walking past";
+                    ASSERT_NE(c->m_UnlockCollider_Objs[level].Get(), nullptr) << at << ": no pay zone";
+                    ExpectPayZone(*this, *c->m_UnlockCollider_Objs[level], at + " zone");
+                    EXPECT_NE(c->m_Create_Objs[level].Get(), nullptr) << at << ": no building model";
+                    const SoldierData* soldier = Soldier(c->createSoldierIDs[level]);
+                    ASSERT_NE(soldier, nullptr) << at << ": soldier " << c->createSoldierIDs[level] << " is not in SoldierConfig";
+                    if (const Template* unit = Load(soldier->prefab, at)) {
+                        EXPECT_NE(unit->Root()->Get<MM_PlayerSoldier>(), nullptr) << at << ": recruits a non-soldier";
+                    }
+                }
+                ASSERT_NE(c->m_CreateTimeUI_Obj.Get(), nullptr) << where << ": no production bar";
+                const auto* bar = c->m_CreateTimeUI_Obj->Get<MM_SoldierHP>();
+                ASSERT_NE(bar, nullptr) << where << ": the production bar has no MM_SoldierHP";
+                EXPECT_NE(bar->m_HP_Slider.Get(), nullptr) << where;
+                EXPECT_NE(c->m_StartPos_Tra.Get(), nullptr) << where << ": no door for the recruits";
+                EXPECT_NE(c->m_UnlockPlayerLevel_UI_Obj.Get(), nullptr) << where;
+                EXPECT_NE(c->m_PlayerLevel_Text.Get(), nullptr) << where;
+
+                // The level's game starts only when a first barracks, offered before the start, is built.
+                firstBarracks = firstBarracks || (c->itemID <= 1 && c->isStartShow && c->unlockLevels[0] <= lowestLevel &&
+                                                  c->unlockPlayerLevels[0] <= StaticData::startPlayerLevel);
+            }
+            EXPECT_TRUE(firstBarracks) << "no first barracks on offer at level " << lowestLevel
+                                       << ": the level's game could never start";
+
+            const std::vector<MM_StartGold*> piles = anchor.GetAllInChildren<MM_StartGold>(true);
+            ASSERT_EQ(piles.size(), 1u) << "the start-gold pile is one instance";
+            const SceneObject& pile = piles[0]->Object();
+            ASSERT_NE(pile.Get<platform::Collider>(), nullptr) << "the start pile has no area";
+            EXPECT_TRUE(pile.Get<platform::Collider>()->isTrigger);
+            EXPECT_TRUE(MeetsPlayer(pile)) << "the commander can never walk into the start pile";
+            EXPECT_TRUE(pile.Children().empty()) << "the start pile destroys its children when it is rebuilt";
+            EXPECT_GT(piles[0]->goldNum_1 + piles[0]->goldNum_2, 0);
+
+            for (MM_ChangeGold* change : anchor.GetAllInChildren<MM_ChangeGold>(true)) {
+                const SceneObject* area = change->m_ChangeCollider_Obj.Get();
+                ASSERT_NE(area, nullptr) << "the exchange has no area";
+                EXPECT_NE(area->Get<MM_CollisionEvent>(), nullptr) << "the exchange area relays nothing";
+                ASSERT_NE(area->Get<platform::Collider>(), nullptr);
+                EXPECT_TRUE(area->Get<platform::Collider>()->isTrigger);
+                EXPECT_TRUE(MeetsPlayer(*area)) << "the commander can never stand in the exchange";
+                EXPECT_GE(change->goldVar, 1);
+                EXPECT_GT(change->changeInterval, 0.0f);
+            }
+        });
+    }
+}
+
+// Standing in two areas at once pays both, or pays a zone while the pad offers the attack: every
+// area the commander can stand in has its own ground. The level zones of one barracks share a
+// spot on purpose, since only one of them is offered at a time.
+TEST_F(Content, NoTwoBaseAreasShareGround) {
+    for (const auto& [n, levelsHere] : LevelsByScene(levels)) {
+        const std::string name = "GameScene_" + std::to_string(n);
+        SCOPED_TRACE(name);
+        WithScene(*p, name, [&](std::vector<SceneObject*>& roots) {
+            MM_SceneTra* base = FindIn<MM_SceneTra>(roots);
+            ASSERT_NE(base, nullptr);
+            std::map<const SceneObject*, int> group;
+            int groups = 0;
+            for (MM_CreateSoldier* c : base->Object().GetAllInChildren<MM_CreateSoldier>(true)) {
+                ++groups;
+                for (const auto& zone : c->m_UnlockCollider_Objs)
+                    if (zone.Get()) group[zone.Get()] = groups;
+            }
+            struct Area {
+                const SceneObject* object;
+                int group;
+                glm::vec2 lo, hi;
+            };
+            std::vector<Area> areas;
+            for (platform::BoxCollider* box : base->Object().GetAllInChildren<platform::BoxCollider>(true)) {
+                const SceneObject& o = box->Object();
+                if (!box->isTrigger || !MeetsPlayer(o)) continue;
+                const glm::vec3 half = box->size * o.LossyScale() * 0.5f;
+                const glm::vec3 at = o.Position() + box->center * o.LossyScale();
+                const auto found = group.find(&o);
+                areas.push_back({&o, found != group.end() ? found->second : ++groups, glm::vec2(at.x - half.x, at.z - half.z),
+                                 glm::vec2(at.x + half.x, at.z + half.z)});
+            }
+            ASSERT_GE(areas.size(), 4u) << "fewer areas than a base needs";
+            auto path = [&](const SceneObject* o) {
+                std::string s = o->Name();
+                for (const SceneObject* up = o->Parent(); up && up != &base->Object(); up = up->Parent()) s = up->Name() + "/" + s;
+                return s;
+            };
+            for (size_t i = 0; i < areas.size(); ++i)
+                for (size_t j = i + 1; j < areas.size(); ++j) {
+                    const Area& a = areas[i];
+                    const Area& b = areas[j];
+                    if (a.group == b.group) continue;
+                    const bool apart = a.hi.x <= b.lo.x || b.hi.x <= a.lo.x || a.hi.y <= b.lo.y || b.hi.y <= a.lo.y;
+                    EXPECT_TRUE(apart) << path(a.object) << " and " << path(b.object) << " overlap";
+                }
+        });
+    }
+}
+
+// From a fresh save the start pile must pay for the first barracks, and that barracks must have
+// somewhere to put its recruits without buying anything else first.
+TEST_F(Content, TheFirstLevelCanBeStaffedWithTheStartGold) {
+    ASSERT_FALSE(levels.levels.empty());
+    const LevelData& first = levels.levels[0];
+    ASSERT_EQ(first.sceneType, 0) << "the first level is played in a fixed scene";
+    WithScene(*p, "GameScene_" + std::to_string(first.sceneID), [&](std::vector<SceneObject*>& roots) {
+        const MM_StartGold* pile = FindIn<MM_StartGold>(roots);
+        ASSERT_NE(pile, nullptr);
+        MM_SceneTra* base = FindIn<MM_SceneTra>(roots);
+        ASSERT_NE(base, nullptr);
+        bool affordable = false;
+        for (MM_CreateSoldier* c : base->Object().GetAllInChildren<MM_CreateSoldier>(true)) {
+            if (c->itemID > 1 || !c->isStartShow || c->unlockGolds.empty()) continue;
+            const int have = c->goldType == 2 ? pile->goldNum_2 : pile->goldNum_1;
+            const auto* m = c->m_SoldierPosManager_Tra.Get() ? c->m_SoldierPosManager_Tra->Get<MM_SoldierPos_Manager>() : nullptr;
+            if (!m || m->unlockPosTraList.empty()) continue;
+            std::vector<int> numbers;
+            std::string error;
+            if (!ParseSoldierPosTier(m->unlockPosTraList[0], numbers, error)) continue;
+            int free = 0;
+            for (int number : numbers)
+                if (number >= 0 && number < static_cast<int>(m->Object().ChildCount()))
+                    if (const auto* item = m->Object().Children()[number]->Get<MM_SoldierPosItem>())
+                        free += item->isStartUnlock ? 1 : 0;
+            EXPECT_GE(free, 3) << c->Object().Name() << ": " << free << " free places are too few to win the first fight";
+            affordable = affordable || (c->unlockGolds[0] <= have && free >= 3);
+        }
+        EXPECT_TRUE(affordable) << "the start pile cannot pay for any first barracks of level 1";
+    });
+}
+
 // Every enemy base is placed at the game manager's start point in whichever scene its level is
 // played; a group or win point beyond that scene's walls could never be reached.
 TEST_F(Content, EveryEnemyBaseLiesInsideTheWallsOfTheScenesItIsFoughtIn) {
@@ -578,6 +840,106 @@ TEST_F(FirstLevel, ThreeRecruitsClearTheFirstBaseAndTheCommanderWinsAtItsPoint) 
     }
     EXPECT_EQ(gm->gameState, GameState::Result) << "touching the open win point did not win";
     EXPECT_EQ(UserData::GetRecentLevel(), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The first level as a new player plays it, on the shipped base: empty the start pile, build the
+// first barracks with it, turn the gems into gold at the exchange, buy a place, let the
+// barracks staff its places, send the army from the pad and walk onto the open win point.
+class FreshSave : public GameWorld {
+protected:
+    // The commander steps onto a spot and stands still there.
+    void StandAt(const SceneObject& spot) {
+        MM_GameManager* gm = MM_GameManager::instance;
+        glm::vec3 at = spot.Position();
+        at.y = 0.0f;
+        gm->m_Player_Obj->SetPosition(at);
+        Frames(2);
+    }
+};
+
+TEST_F(FreshSave, TheStartGoldBuildsTheFirstBarracksWhoseRecruitsWinTheFirstLevel) {
+    MM_GameManager* gm = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+        gm = MM_GameManager::instance;
+        return gm && gm->gameState == GameState::Playing && gm->m_Player_Obj.Get() && MM_SceneTra::instance &&
+               gm->LevelManager();
+    }, 30)) << "the first level never started";
+    ASSERT_EQ(UserData::GetRecentLevel(), 1);
+    SceneObject& base = MM_SceneTra::instance->Object();
+
+    MM_CreateSoldier* barracks = nullptr;
+    for (MM_CreateSoldier* c : base.GetAllInChildren<MM_CreateSoldier>(true))
+        if (c->itemID <= 1) barracks = c;
+    ASSERT_NE(barracks, nullptr);
+    const SceneObject* zone = barracks->m_UnlockCollider_Objs.at(0).Get();
+    ASSERT_TRUE(zone && zone->ActiveInHierarchy()) << "a fresh base does not offer its first barracks";
+    EXPECT_FALSE(barracks->m_SoldierPosManager_Tra->ActiveInHierarchy()) << "places shown before the barracks exists";
+
+    ASSERT_NE(MM_StartGold::instance, nullptr);
+    StandAt(MM_StartGold::instance->Object());
+    ASSERT_TRUE(RunUntil([] { return UserData::GetGold(1) == 10 && UserData::GetGold(2) == 10; }, 10))
+        << "the start pile handed over " << UserData::GetGold(1) << " gold and " << UserData::GetGold(2) << " gems";
+
+    StandAt(*zone);
+    ASSERT_TRUE(RunUntil([&] { return UserData::IsStartGame() && barracks->IsUnlock(); }, 30))
+        << "the first barracks was not built; gold left " << UserData::GetGold(1);
+    EXPECT_EQ(UserData::GetGold(1), 0);
+
+    auto* manager = barracks->m_SoldierPosManager_Tra->Get<MM_SoldierPos_Manager>();
+    ASSERT_TRUE(barracks->m_SoldierPosManager_Tra->ActiveInHierarchy());
+    EXPECT_EQ(manager->posList.size(), 3u) << "the free places of the first tier";
+
+    auto* change = Find<MM_ChangeGold>();
+    ASSERT_NE(change, nullptr) << "no exchange once the game has started";
+    ASSERT_TRUE(change->IsUnlock());
+    StandAt(*change->m_ChangeCollider_Obj);
+    ASSERT_TRUE(RunUntil([] { return UserData::GetGold(2) == 0 && UserData::GetGold(1) == 10; }, 20))
+        << "the exchange left " << UserData::GetGold(1) << " gold and " << UserData::GetGold(2) << " gems";
+
+    auto* place = manager->Object().Children().at(3)->Get<MM_SoldierPosItem>();
+    ASSERT_TRUE(place && !place->isUnlock && place->subGoldCollider->Object().ActiveInHierarchy())
+        << "the second row is not on sale";
+    StandAt(place->subGoldCollider->Object());
+    ASSERT_TRUE(RunUntil([&] { return place->isUnlock; }, 20)) << "the place was not bought";
+    EXPECT_EQ(manager->posList.size(), 4u);
+    EXPECT_EQ(UserData::GetGold(1), 10 - place->unlockGold);
+
+    MM_GameTra* anchors = Find<MM_GameTra>();
+    ASSERT_TRUE(RunUntil([&] { return anchors->m_PlayerSoldier_Tra->ChildCount() == 4; }, 30))
+        << "the barracks made " << anchors->m_PlayerSoldier_Tra->ChildCount() << " of 4 recruits";
+    EXPECT_EQ(UserData::GetHasPlayerSoldier().size(), 4u);
+    Seconds(4);  // the last recruit walks to its place
+    for (size_t i = 0; i < manager->posList.size(); ++i) {
+        const glm::vec3 home = manager->posList[i]->Position();
+        bool taken = false;
+        for (const SceneObject* s : anchors->m_PlayerSoldier_Tra->Children())
+            taken = taken || glm::length(glm::vec2(s->Position().x - home.x, s->Position().z - home.z)) < 0.6f;
+        EXPECT_TRUE(taken) << "nobody stands at place " << i;
+    }
+
+    ASSERT_NE(MM_StartAttack::instance, nullptr);
+    StandAt(MM_StartAttack::instance->Object());
+    UI_Main* hud = UI_Main::instance;
+    ASSERT_NE(hud, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return hud->m_StartAttack_Obj->ActiveInHierarchy(); }, 3))
+        << "the pad does not offer the attack";
+    Tap(*hud->m_StartAttack_Obj);
+    ASSERT_TRUE(gm->isAttack) << "the attack button did not send the army";
+
+    MM_LevelManager* level = gm->LevelManager();
+    ASSERT_TRUE(RunUntil([&] { return level->IsGameWin(); }, 120)) << "the recruits did not clear the first base";
+    ASSERT_TRUE(RunUntil([&] { return gm->gameState == GameState::Playing; }, 20));
+    gm->m_Player_Obj->SetPosition(level->m_GameWin_Obj->Position() - glm::vec3(0, 0, 3.0f));
+    for (int step = 0; step < 60 && gm->gameState != GameState::Result; ++step) {
+        gm->m_Player_Obj->Translate(glm::vec3(0, 0, 0.1f));
+        Frames(1);
+    }
+    EXPECT_EQ(gm->gameState, GameState::Result) << "touching the open win point did not win";
+    EXPECT_EQ(UserData::GetRecentLevel(), 2);
 }
 
 }  // namespace

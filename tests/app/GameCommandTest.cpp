@@ -213,8 +213,32 @@ TEST_F(GameCommand, TheSaveEditorSeesWhatTheGameWrote) {
     EXPECT_EQ(LastLineJson(r.out)["prefs"]["recentlevel"], 7);
 }
 
+// An --until-level run looks at the saved level after every frame: one already there ends
+// at once with status 0; one that the frame count stops first says so and exits with 3.
+TEST_F(GameCommand, AnUntilLevelRunEndsOnTheSavedLevel) {
+    const std::string assets = " --assets " + CopyAssetsWithSmallTables().string();
+    ASSERT_EQ(Run(Headless(assets)).code, 0);
+    ASSERT_EQ(Run("prefs set recentlevel int 3 --data-dir " + data.string()).code, 0);
+
+    Result r = Run("--headless --until-level 3 --state --data-dir " + data.string() + assets);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(LastLineJson(r.out)["frames"], 0);
+
+    r = Run("--headless --until-level 4 --frames 30 --state --data-dir " + data.string() + assets);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("level 4 not reached: the run stopped after 30 frames (saved level 3"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(LastLineJson(r.out)["frames"], 30);
+
+    // Without a level to reach, the game-time limit just ends the run.
+    r = Run("--headless --autoplay-minutes 0.01 --state --data-dir " + data.string() + assets);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NEAR(LastLineJson(r.out)["frames"].get<double>(), 36, 1);  // 0.6 s of 1/60 s frames
+}
+
 TEST_F(GameCommand, BadFlagsAreRefused) {
-    for (const char* args : {"--today 2027-13-01", "--lang Klingon", "--frames -3", "--size 12"}) {
+    for (const char* args : {"--today 2027-13-01", "--lang Klingon", "--frames -3", "--size 12", "--until-level 0",
+                             "--until-level two", "--autoplay-minutes 0", "--autoplay-minutes -5"}) {
         const Result r = Run(std::string("--headless ") + args + " --data-dir " + data.string());
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_FALSE(r.err.empty()) << args;

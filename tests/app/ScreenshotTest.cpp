@@ -224,6 +224,114 @@ TEST_F(Screenshot, TheSandboxShowsItsWorldItsInterfaceAndText) {
     EXPECT_GT(spread, 200) << "across the width of a line of text, not a dot";
 }
 
+// Screen canvases left in place but switched off: the game runs as before, nothing of its
+// interface is drawn.
+void DisableScreenCanvases(json& node) {
+    if (node.is_array()) {
+        for (json& child : node) DisableScreenCanvases(child);
+        return;
+    }
+    if (!node.is_object()) return;
+    if (node.contains("components") && node["components"].is_array())
+        for (json& c : node["components"])
+            if (c.value(c.contains("class") ? "class" : "type", json("")) == "UiCanvas" && c.value("mode", 0) == 0)
+                c["enabled"] = false;
+    if (node.contains("children")) DisableScreenCanvases(node["children"]);
+}
+
+// What the interface adds to a rectangle of the picture, against the same frame without it.
+struct AreaLook {
+    double covered = 0;  // share of pixels the interface changed
+    double darker = 0;   // share of pixels at most half as bright as the world there
+    int ink = 0;         // pixels of `inkColour` that the world does not have there
+    int spread = 0;      // how far across the changed pixels reach
+};
+
+int Brightness(Rgb c) { return c.r + c.g + c.b; }
+
+AreaLook LookAt(const Picture& full, const Picture& world, Area a, Rgb inkColour, int inkTolerance) {
+    AreaLook look;
+    int total = 0, covered = 0, darker = 0, minX = a.x1, maxX = a.x0 - 1;
+    for (int y = a.y0; y < a.y1; ++y)
+        for (int x = a.x0; x < a.x1; ++x, ++total) {
+            const Rgb f = full.At(x, y), w = world.At(x, y);
+            if (!Near(f, w, 40)) {
+                ++covered;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+            darker += 2 * Brightness(f) <= Brightness(w);
+            look.ink += Near(f, inkColour, inkTolerance) && !Near(w, inkColour, inkTolerance);
+        }
+    look.covered = total ? static_cast<double>(covered) / total : 0;
+    look.darker = total ? static_cast<double>(darker) / total : 0;
+    look.spread = maxX >= minX ? maxX - minX : 0;
+    return look;
+}
+
+// The HUD in play on a small phone: the two gold counters with their icons and numbers, the
+// ad-gold counter of the top bar, and the level bar with its base marker are all drawn where
+// the panel templates put them (areas in 540 x 960 pixels, half the reference canvas).
+TEST_F(Screenshot, TheHudInPlayDrawsTheGoldCountersAndTheLevelBar) {
+    const auto shoot = [&](const std::string& name, const std::string& assets) {
+        const fs::path png = dir / (name + ".png");
+        const Result r = Run("--screenshot " + png.string() + " --frames 400 --size 540x960 --seed 5 --assets " +
+                             assets + " --data-dir " + (dir / ("data-" + name)).string());
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+        Picture p;
+        int channels = 0;
+        unsigned char* data = stbi_load(png.string().c_str(), &p.width, &p.height, &channels, 4);
+        EXPECT_NE(data, nullptr) << name << ": no readable PNG at " << png;
+        if (data) {
+            p.rgba.assign(data, data + static_cast<size_t>(p.width) * p.height * 4);
+            stbi_image_free(data);
+        }
+        return p;
+    };
+    const Picture full = shoot("hud", GARRISON_ASSET_DIR);
+    const fs::path noUi = CopyAssets("assets-no-ui");
+    json start = ReadJson(noUi / "Scenes" / "Start.json");
+    DisableScreenCanvases(start);
+    WriteJson(noUi / "Scenes" / "Start.json", start);
+    const Picture world = shoot("hud-world", noUi.string());
+    ASSERT_EQ(full.width, 540);
+    ASSERT_EQ(full.height, 960);
+    ASSERT_EQ(world.width, full.width);
+    ASSERT_EQ(world.height, full.height);
+
+    const Rgb white{0xFF, 0xFF, 0xFF};
+    const Rgb coin{0xF6, 0xC4, 0x2B};
+    const Rgb gem{0x2F, 0x8F, 0xE0};
+    const Rgb video{0x39, 0xB5, 0x4A};
+    struct Counter {
+        const char* name;
+        Area body, icon, number;
+        Rgb iconColour;
+    };
+    for (const Counter& c : {Counter{"gold 1", {23, 24, 177, 66}, {27, 27, 65, 63}, {75, 27, 175, 63}, coin},
+                             Counter{"gold 2", {23, 79, 177, 121}, {27, 82, 65, 118}, {75, 82, 175, 118}, gem},
+                             Counter{"ad gold", {368, 99, 522, 141}, {372, 102, 410, 138}, {420, 102, 480, 138}, video}}) {
+        SCOPED_TRACE(c.name);
+        const AreaLook body = LookAt(full, world, c.body, white, 30);
+        EXPECT_GT(body.covered, 0.6) << "the counter's backing is drawn";
+        EXPECT_GT(body.spread, 140) << "across its whole width";
+        EXPECT_GT(LookAt(full, world, c.icon, c.iconColour, 40).ink, 150) << "its icon in the icon's colour";
+        const AreaLook number = LookAt(full, world, c.number, white, 30);
+        EXPECT_GT(number.ink, 25) << "the number is written in white";
+    }
+
+    const AreaLook bar = LookAt(full, world, {192, 47, 390, 63}, white, 30);
+    EXPECT_GT(bar.covered, 0.9) << "the level bar is drawn";
+    EXPECT_GT(bar.darker, 0.8) << "its dark track, nothing filled at the start of a level";
+    EXPECT_GT(bar.spread, 190);
+    const AreaLook marker = LookAt(full, world, {396, 40, 424, 70}, white, 40);
+    EXPECT_GT(marker.covered, 0.5) << "the base marker at the bar's right end";
+    EXPECT_GT(marker.ink, 20) << "its white rim";
+
+    // Nothing of the HUD lies in the middle of the screen, where the world is played.
+    EXPECT_LT(LookAt(full, world, {40, 300, 500, 700}, white, 30).covered, 0.01);
+}
+
 // A scene of our own, so these checks do not wait for anyone else's content.
 const char* kShotScene = R"([
   {"name": "Main Camera", "position": [0, 9, -9], "rotation": [40, 0, 0], "components": [{"type": "Camera", "fieldOfView": 50}]},

@@ -6,6 +6,11 @@
 #include "ui/UI_CutTo.h"
 #include "ui/UI_Main.h"
 #include "ui/UI_Result.h"
+#include "ui/UI_Top.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiText.h"
+#include "data/GoldType.h"
+#include "data/UserData.h"
 #include "units/MM_Player.h"
 
 namespace {
@@ -34,9 +39,21 @@ protected:
 
 TEST_F(HudScenario, StartUpEndsInPlayWithTheCommanderAndTheHud) {
     EXPECT_EQ(gm->gameState, GameState::Playing);
-    EXPECT_EQ(UIManager::GetCurUIID(), UIID::UI_Main);
+    EXPECT_TRUE(Showing(UIID::UI_Top)) << "the top bar comes with the HUD";
+    EXPECT_EQ(UIManager::GetCurUIID(), UIID::UI_Top) << "the companion is opened last";
     EXPECT_FALSE(Scene().ActiveLevelSceneName().empty()) << "the level scene was activated";
     EXPECT_EQ(UI_Main::instance->m_GoldNum_Text_1->text, "0");
+    EXPECT_EQ(UI_Top::instance->m_ADsGoldNum_Text->text, "0");
+}
+
+TEST_F(HudScenario, TheTopBarShowsTheSavedAdGoldFromTheFirstFrameOfPlay) {
+    UserData::SetGold(GoldType::ADsGold, 12);
+    Restart();
+    ASSERT_TRUE(RunUntil([] { return Showing(UIID::UI_Main) && !Showing(UIID::UI_Loading); }, 10));
+    ASSERT_NE(UI_Top::instance, nullptr);
+    EXPECT_EQ(UI_Top::instance->m_ADsGoldNum_Text->text, "12");
+    EXPECT_EQ(UI_Top::instance->m_ADsGold_Img->sprite.name, "ADsGold");
+    EXPECT_FALSE(UI_Top::instance->m_AddADsGold_Btn_Obj->ActiveSelf()) << "no gold shop in this build yet";
 }
 
 TEST_F(HudScenario, ADragOnTheGroundWalksTheCommanderAndAPressOnAButtonDoesNot) {

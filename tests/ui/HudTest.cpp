@@ -218,6 +218,22 @@ TEST_F(LevelBarTest, ASavedBaseIndexPastTheLevelShowsItsLastBase) {
     EXPECT_EQ(MarkerSprite(2), "Marker_Off");
 }
 
+TEST_F(LevelBarTest, TheLevelLabelNamesTheCampaignLevelInThePlayersLanguage) {
+    struct Case {
+        const char* language;
+        int savedLevel;
+        const char* shown;
+    };
+    // Past the table the layout is a drawn one, but the count the player sees goes on.
+    for (const Case& c : {Case{"English", 1, "Level 1"}, Case{"English", 12, "Level 12"}, Case{"Chinese", 3, "关卡 3"}}) {
+        SCOPED_TRACE(c.shown);
+        UI_Config::SetLang(UI_Config::LangFromDevice(c.language));
+        UserData::SetRecentLevel(c.savedLevel);
+        hud->OnInit_LevelProgress();
+        EXPECT_EQ(hud->m_Level_Text->text, c.shown);
+    }
+}
+
 TEST_F(HudTest, GoldCountersShowTheSavedCarriedGold) {
     UserData::SetGold(1, 1234);
     UserData::SetGold(2, 7);

@@ -235,9 +235,9 @@ TEST_F(MissingPanelTest, APanelTheGameOpensWithoutATemplateStopsStartUpNamingThe
 }
 
 TEST_F(MissingPanelTest, AMissingCompanionIsAStartUpErrorToo) {
-    MakeAssets({}, "UI_Top");
+    MakeAssets({}, "UI_Relive");  // a reserved id that no template serves
     UIManager* manager = MakePanelRoot();
-    EXPECT_NE(manager->MissingPanelError().find("Prefabs/UI/UI_Top.json"), std::string::npos)
+    EXPECT_NE(manager->MissingPanelError().find("Prefabs/UI/UI_Relive.json"), std::string::npos)
         << manager->MissingPanelError();
 }
 

@@ -61,16 +61,16 @@ TEST_F(EnemyTest, KillingTheLastSoldierWinsTheStage) {
 }
 
 TEST_F(EnemyTest, AReloadedLevelSetsUpOnlyTheSurvivors) {
-    const std::vector<GroupSpec> spec = {{glm::vec3(0, 0, 30),
+    const std::vector<GroupLayout> layout = {{glm::vec3(0, 0, 30),
                                           {glm::vec3(0, 0, 30), glm::vec3(1, 0, 30), glm::vec3(2, 0, 30),
                                            glm::vec3(3, 0, 30)}}};
-    platform::SceneObject* level = Level(spec);
+    platform::SceneObject* level = Level(layout);
     Kill(Enemy(level, 0, 0));
     Kill(Enemy(level, 0, 2));
     Scene().Destroy(level);
     Seconds(1.5);
 
-    platform::SceneObject* again = Level(spec);
+    platform::SceneObject* again = Level(layout);
     MM_EnemyManager* group = Group(again, 0);
     EXPECT_EQ(group->idList, (std::vector<int>{1, 3}));
     EXPECT_FALSE(group->objList[0]->ActiveSelf());
@@ -177,7 +177,7 @@ TEST_F(EnemyTest, AHitWithoutATargetRousesTheGroup) {
 }
 
 TEST_F(EnemyTest, ATurretNeverMovesOrTurnsButFiresWithinItsRange) {
-    GroupSpec turretGroup{glm::vec3(0, 0, 10), {glm::vec3(0, 0, 10)}, 1, kTurret};
+    GroupLayout turretGroup{glm::vec3(0, 0, 10), {glm::vec3(0, 0, 10)}, 1, kTurret};
     platform::SceneObject* level = Level({turretGroup});
     MM_EnemySoldier* turret = Enemy(level, 0, 0);
     const glm::quat facing = turret->Object().Rotation();

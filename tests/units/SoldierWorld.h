@@ -112,7 +112,7 @@ protected:
         return R"({"name": ")" + name + R"(", "layer": "Gold", "components": [
             {"type": "Body", "mass": 0.1},
             {"type": "BoxCollider", "size": [0.3, 0.1, 0.3]},
-            {"type": "MM_Gold", "goldType": )" + std::to_string(type) + R"(, "boxCollider": "@#BoxCollider", "rigidbody": "@#Body"}]})";
+            {"class": "MM_Gold", "type": )" + std::to_string(type) + R"(, "boxCollider": "@#BoxCollider", "rigidbody": "@#Body"}]})";
     }
     void Write(const std::string& relative, const std::string& text) {
         const auto path = root / relative;
@@ -169,13 +169,13 @@ protected:
     }
 
     // A level object with one group per entry; each group holds soldiers at the given points.
-    struct GroupSpec {
+    struct GroupLayout {
         glm::vec3 pos;
         std::vector<glm::vec3> soldiers;
         float area = 6;
         int soldierID = kGuard;
     };
-    platform::SceneObject* Level(const std::vector<GroupSpec>& groups) {
+    platform::SceneObject* Level(const std::vector<GroupLayout>& groups) {
         platform::SceneObject* level = Scene().CreateObject("LevelObj", tra->m_Level_Tra.Get());
         platform::SceneObject* holder = Scene().CreateObject("Groups", level);
         MM_LevelManager* manager = level->Add<MM_LevelManager>();

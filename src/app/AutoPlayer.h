@@ -1,0 +1,108 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Ref.h"
+#include "platform/ui/PlatformInput.h"
+
+namespace platform {
+class Platform;
+class SceneObject;
+}  // namespace platform
+
+// The built-in player. It looks only at what a person sees on the screen (gold lying about,
+// the pay zones with the amount still to pay, the pads, the enemies, the win point, the HUD's
+// buttons and panels) and plays only through the one pointer: it drags the joystick to walk
+// the commander, lets go to stand still, and taps buttons. It never calls a game operation.
+//
+// Plugged in as the input's source, so in the window the same player visibly plays the game.
+// Strategy: pick up gold (the start pile, dropped gold away from the enemy), stand in the pay
+// zones it can pay (those it can finish first, nearest first), wait for the soldiers, step on
+// the start-attack pad and tap the attack button, follow the army and fire from the range of
+// the commander's gun, walk into the win point once it opens, and restart after a death.
+class AutoPlayer : public platform::PlatformInput::Source {
+public:
+    explicit AutoPlayer(platform::Platform& context);
+
+    void Pump(platform::PlatformInput& input, uint64_t frame) override;
+
+    // What it is doing now, in a word: "gold", "pay", "wait", "pad", "attack", "fight",
+    // "win", "restart", "close", "watch" (nothing to do: loading, a sequence running).
+    const std::string& Activity() const { return activity; }
+    // Times it tapped the result panel's restart button.
+    int Restarts() const { return restarts; }
+    // Attacks it started with the start-attack button.
+    int Attacks() const { return attacks; }
+
+    // Reference pixels of the joystick's drag: where the finger goes down and how far it drags.
+    static constexpr float kDragLength = 220.0f;
+
+private:
+    enum class GoalKind { None, Walk, Stand, Touch };
+    struct Goal {
+        GoalKind kind = GoalKind::None;
+        glm::vec3 pos{0.0f};
+        float reach = 0.5f;        // within this (ground distance) the goal is reached
+        std::string activity = "wait";
+        platform::Ref<platform::SceneObject> object;  // what it is going for, when it is a thing
+    };
+    struct Avoid {
+        glm::vec3 pos;
+        double until;
+    };
+    struct Step {
+        enum class Type { Down, Move, Up } type;
+        glm::vec2 window;
+    };
+
+    // ---- what is on the screen
+    bool PanelOpen(int id) const;
+    platform::SceneObject* OpenPopup() const;
+    platform::SceneObject* PopupCloseButton(platform::SceneObject& panel) const;
+    std::vector<glm::vec3> LivingEnemies() const;
+    bool WinPointOpen(glm::vec3& pos) const;
+    int SoldiersAt(bool attacking) const;
+    int Carried(int type) const;
+
+    // ---- deciding
+    void Decide(double now);
+    bool ChooseGold(glm::vec3 from, const std::vector<glm::vec3>& enemies, float safeDistance, float maxDistance,
+                    Goal& out) const;
+    bool ChooseZone(glm::vec3 from, Goal& out) const;
+    bool ChooseExchange(glm::vec3 from, Goal& out) const;
+    bool Avoided(glm::vec3 pos, double now) const;
+    void Track(double now, glm::vec3 at);
+
+    // ---- the finger
+    void Steer(platform::PlatformInput& input, glm::vec3 at);
+    void Lift(platform::PlatformInput& input);
+    void Tap(const platform::SceneObject& element);
+    glm::vec2 Anchor() const;
+    bool CentreOf(const platform::SceneObject& element, glm::vec2& reference) const;
+
+    platform::Platform& p;
+    std::deque<Step> steps;  // one a frame, ahead of anything else
+    bool held = false;
+    glm::vec2 anchor{0.0f};   // reference pixels where the joystick finger went down
+    double busyUntil = 0;     // after a tap, the game's time to react
+    double nextDecision = 0;
+    Goal goal;
+    // progress towards the current walk goal, to give up on one that cannot be reached
+    double trackSince = 0;
+    float trackBest = 1e9f;
+    glm::vec3 trackPos{1e9f};
+    bool trackStanding = false;
+    std::vector<Avoid> avoid;
+    // the army at home, to tell when production has stopped
+    int lastHome = -1;
+    double homeSince = 0;
+    double idleSince = -1;    // since when there is nothing to buy or pick up
+    double attackTappedAt = -100;
+    std::string activity = "watch";
+    int restarts = 0;
+    int attacks = 0;
+};
