@@ -63,3 +63,13 @@ TEST_F(AutoplayPlayer, APanelThatCoversPlayIsClosedWithItsCloseButton) {
     ASSERT_TRUE(RunUntil([&] { return !PanelOpen(UIID::UI_Setting); }, 5)) << player->Activity();
     EXPECT_TRUE(RunUntil([&] { return Playing(); }, 5));
 }
+
+// Gold that cannot be reached (outside the walls) is given up after a while: the player goes
+// on to pay for the barracks with what it picked up instead of pushing at the wall.
+TEST_F(AutoplayPlayer, GoldItCannotReachDoesNotStopIt) {
+    ASSERT_TRUE(RunUntil([&] { return Playing(); }, 20));
+    MM_GameManager::instance->OnCreateFallGold(1, glm::vec3(30, 1, 2));  // beyond the east wall
+    UsePlayer();
+    EXPECT_TRUE(RunUntil([&] { return UserData::GetUnlockProgress("CreateSoldier_10") >= 10; }, 120))
+        << "stuck at '" << player->Activity() << "' with progress " << UserData::GetUnlockProgress("CreateSoldier_10");
+}

@@ -3,8 +3,6 @@
 // standing-position managers whose positions are free or bought through their own zones.
 // Zones are paid through the save (the sum they would have received), then told to refresh,
 // which is what a landing piece does.
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,17 +16,6 @@
 class BarracksWorld : public FlowWorld {
 protected:
     BarracksWorld() {
-        // The gold piece names its kind "type" now, so its class goes under "class"; a no-op
-        // once the flow world's own pieces say so.
-        for (const char* gold : {"Prefabs/Flow/Gold_1.json", "Prefabs/Flow/Gold_2.json"}) {
-            std::ifstream in(root / gold, std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string old = R"("type": "MM_Gold", "goldType")";
-            if (const size_t at = text.find(old); at != std::string::npos) {
-                text.replace(at, old.size(), R"("class": "MM_Gold", "type")");
-                Write(gold, text);
-            }
-        }
         // Soldier 4 is the stronger kind a raised barracks makes; three commander levels.
         Write("Config/SoldierConfig.json", R"({"soldiers": [
             {"id": 1, "blood": 100, "moveSpeed": 5, "attackScope": 8, "attackInterval": 0.5,
