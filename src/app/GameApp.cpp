@@ -21,6 +21,7 @@
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "game/GameStateDump.h"
+#include "ui/UIManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
 #include "platform/services/JsonLinesAnalytics.h"
@@ -112,11 +113,24 @@ bool GameApp::CheckContent(std::string& error) {
         if (!sprites->LoadDirectory((fs::path(options.assetDir) / "Sprites").string(), error)) return false;
         platform->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
         if (!UI_Config::CheckContent(error)) return false;
+        if (options.scene.empty() && !CheckPanels(error)) return false;
         return platform->Resources().ValidateAll(error);
     } catch (const nlohmann::json::exception& e) {
         error = options.assetDir + ": broken content: " + platform::PlatformResources::JsonReason(e);
         return false;
     }
+}
+
+// The panel manager finds a missing panel only once the start scene runs, after the save
+// store has been written to: look for every panel the game opens before that.
+bool GameApp::CheckPanels(std::string& error) {
+    for (UIID id : UIManager::RequiredPanels()) {
+        const std::string path = UIManager::PrefabPath(id);
+        if (platform->Resources().Resolve(path)) continue;
+        error = path + ".json: panel template missing (the game opens this panel)";
+        return false;
+    }
+    return true;
 }
 
 // The layer and sprite readers name a file they cannot parse but not the place; the shared

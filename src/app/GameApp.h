@@ -40,6 +40,7 @@ public:
 
 private:
     bool CheckContent(std::string& error);
+    bool CheckPanels(std::string& error);
     bool CheckJsonSyntax(std::string& error);
     bool OpenSaveStore(std::string& error);
     void ConnectServices();

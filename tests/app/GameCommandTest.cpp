@@ -160,6 +160,20 @@ TEST_F(GameCommand, BrokenContentStopsStartUpWithOneLineAndWritesNothing) {
     }
 }
 
+TEST_F(GameCommand, AMissingPanelTemplateStopsStartUpBeforeTheSaveIsTouched) {
+    for (const char* panel : {"UI_Main", "UI_Result", "UI_CutTo"}) {
+        fs::remove_all(dir / "assets");
+        fs::remove_all(data);
+        const fs::path assets = CopyAssets();
+        fs::remove(assets / "Prefabs" / "UI" / (std::string(panel) + ".json"));
+        const Result r = Run(Headless("--assets " + assets.string()));
+        EXPECT_EQ(r.code, 2) << panel;
+        EXPECT_NE(r.err.find(std::string(panel) + ".json: panel template missing"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+        EXPECT_FALSE(fs::exists(data / "save.db")) << "nothing written before content has loaded";
+    }
+}
+
 TEST_F(GameCommand, AnUnreadableSaveStoreIsReportedAndLeftAlone) {
     fs::create_directories(data);
     const std::string garbage = "this is not a database, it is a player's file";
