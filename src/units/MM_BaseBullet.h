@@ -6,6 +6,7 @@
 
 #include "data/BulletData.h"
 #include "platform/core/Behaviour.h"
+#include "platform/core/FieldList.h"
 #include "platform/core/Ref.h"
 #include "platform/physics/PlatformPhysics.h"
 #include "units/BulletState.h"
@@ -49,6 +50,17 @@ public:
     static platform::SceneObject* EffectAnchor();
 
 protected:
+    // The effect fields every launched projectile kind lists first, in this order.
+    template <class T>
+    static void DescribeEffectFields(platform::FieldList& f) {
+        f.Add("impactParticle", &T::impactParticle);
+        f.Add("impactScale", &T::impactScale);
+        f.Add("projectileParticle", &T::projectileParticle);
+        f.Add("projectileScale", &T::projectileScale);
+        f.Add("muzzleParticle", &T::muzzleParticle);
+        f.Add("muzzleScale", &T::muzzleScale);
+    }
+
     // How far past a swept first touch an exploding projectile stops, so its sphere overlaps.
     static constexpr float kSweepInset = 0.05f;
 

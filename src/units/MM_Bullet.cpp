@@ -3,7 +3,6 @@
 #include "platform/core/FieldList.h"
 #include "platform/core/Platform.h"
 #include "platform/core/SceneObject.h"
-#include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/SphereCollider.h"
@@ -12,12 +11,7 @@
 using namespace platform;
 
 void MM_Bullet::DescribeFields(FieldList& f) {
-    f.Add("impactParticle", &MM_Bullet::impactParticle);
-    f.Add("impactScale", &MM_Bullet::impactScale);
-    f.Add("projectileParticle", &MM_Bullet::projectileParticle);
-    f.Add("projectileScale", &MM_Bullet::projectileScale);
-    f.Add("muzzleParticle", &MM_Bullet::muzzleParticle);
-    f.Add("muzzleScale", &MM_Bullet::muzzleScale);
+    DescribeEffectFields<MM_Bullet>(f);
     f.Add("impactNormal", &MM_Bullet::impactNormal);
     f.Add("speed", &MM_Bullet::speed);
     f.Add("attack", &MM_Bullet::attack);

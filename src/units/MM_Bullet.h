@@ -1,21 +1,10 @@
 #pragma once
-#include <optional>
-
-#include <glm/glm.hpp>
-
-#include "data/BulletData.h"
-#include "platform/core/Ref.h"
-#include "platform/physics/PlatformPhysics.h"
-#include "units/BulletState.h"
+// The base brings the row, state, reference and physics types these use.
 #include "units/MM_BaseBullet.h"
 
 namespace platform {
-class Collider;
-class FieldList;
-class SceneObject;
-class Template;
 struct Collision;
-}  // namespace platform
+}
 
 // A straight-flying round: hurts the first thing it touches (a unit, a wall, the ground)
 // and vanishes; never flies beyond its unit's attack range.

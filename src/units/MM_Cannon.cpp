@@ -1,14 +1,11 @@
 #include "units/MM_Cannon.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/core/FieldList.h"
 #include "platform/core/Platform.h"
 #include "platform/core/SceneObject.h"
-#include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/SphereCollider.h"
 #include "units/MM_Soldier.h"
 
 using namespace platform;
@@ -18,12 +15,7 @@ constexpr float kRadToDeg = 57.29578f;
 }
 
 void MM_Cannon::DescribeFields(FieldList& f) {
-    f.Add("impactParticle", &MM_Cannon::impactParticle);
-    f.Add("impactScale", &MM_Cannon::impactScale);
-    f.Add("projectileParticle", &MM_Cannon::projectileParticle);
-    f.Add("projectileScale", &MM_Cannon::projectileScale);
-    f.Add("muzzleParticle", &MM_Cannon::muzzleParticle);
-    f.Add("muzzleScale", &MM_Cannon::muzzleScale);
+    DescribeEffectFields<MM_Cannon>(f);
     f.Add("colliderMinScale", &MM_Cannon::colliderMinScale);
     f.Add("colliderMaxScale", &MM_Cannon::colliderMaxScale);
     f.Add("colliderSpeed", &MM_Cannon::colliderSpeed);

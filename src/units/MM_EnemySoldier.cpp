@@ -8,7 +8,6 @@
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Body.h"
 #include "units/MM_EnemyManager.h"
-#include "units/MM_Weapon.h"
 
 using platform::Ref;
 using platform::SceneObject;
@@ -26,10 +25,7 @@ void MM_EnemySoldier::DescribeFields(platform::FieldList& f) {
     f.Add("managerObj", &MM_EnemySoldier::managerObj);
     f.Add("playerObj", &MM_EnemySoldier::playerObj);
     f.Add("attackAnimTime", &MM_Soldier::attackAnimTime);
-    f.Add("m_LeftWeapon_Obj", &MM_Soldier::m_LeftWeapon_Obj);
-    f.Add("m_RightWeapon_Obj", &MM_Soldier::m_RightWeapon_Obj);
-    f.Add("m_LeftLaunchPos_Tra", &MM_Soldier::m_LeftLaunchPos_Tra);
-    f.Add("m_RightLaunchPos_Tra", &MM_Soldier::m_RightLaunchPos_Tra);
+    DescribeWeaponFields(f);
     f.Add("goldType", &MM_EnemySoldier::goldType);
     f.Add("goldNum", &MM_EnemySoldier::goldNum);
 }
@@ -163,11 +159,7 @@ void MM_EnemySoldier::OnUpdate_Move() {
 void MM_EnemySoldier::SetSoldierState(SoldierState _state, float _time) {
     state = _state;
     switch (_state) {
-        case SoldierState::Idle:
-            OnDestroyProjectile();
-            curTime = _time;
-            SetAnim(0, 0.5f);
-            break;
+        case SoldierState::Idle: EnterIdle(_time); break;
         case SoldierState::Attack:
             if (SceneObject* target = playerObj.Get()) {
                 if (target->Layer() == Layers().playerSoldier) {
@@ -180,18 +172,12 @@ void MM_EnemySoldier::SetSoldierState(SoldierState _state, float _time) {
                 }
             }
             break;
-        case SoldierState::Move:
-            SetAnim(1, 1);
-            OnDestroyProjectile();
-            break;
+        case SoldierState::Move: EnterWalk(); break;
         case SoldierState::Death:
             OnCollider_Enabled_False();
             moveSpeed = 0;
             if (MM_EnemyManager* group = Manager()) group->OnEnemySoldierDeath(id);
-            SetAnim(5, 1);
-            if (platform::AnimationController* a = animator.Get()) a->Play("Death");
-            curTime = 0;
-            OnDestroyProjectile();
+            PlayDeath();
             OnCreateGold();
             break;
     }
@@ -201,11 +187,7 @@ void MM_EnemySoldier::SetAttackState(AttackState _state) {
     attackState = _state;
     switch (_state) {
         case AttackState::Search: SetAnim(0, 0.5f); break;
-        case AttackState::Move:
-            if (SceneObject* target = playerObj.Get()) endPos = target->Position();
-            SetAnim(1, 1);
-            OnDestroyProjectile();
-            break;
+        case AttackState::Move: EnterChase(playerObj.Get(), endPos); break;
         case AttackState::Attack:
         case AttackState::Idle: break;
     }
@@ -222,18 +204,5 @@ void MM_EnemySoldier::OnShow_Blood() {
 void MM_EnemySoldier::OnStartShoot() {
     if (!isCanAttack) return;
     OnPlayAnim_Shoot();
-    SceneObject* target = playerObj.Get();
-    if (!target) return;
-    for (MM_Weapon* w : FiringWeapons(true))
-        if (w) w->OnStartShoot(target, kAimOffset);
-}
-
-void MM_EnemySoldier::OnPlayAnim_Shoot() {
-    if (!isAttack) StartRoutine(IOnPlayAnim_Attack(1));
-}
-
-void MM_EnemySoldier::OnCreateGold() {
-    if (isCreateGold) return;
-    isCreateGold = true;
-    DropGold(goldType, goldNum);
+    FireAt(playerObj.Get(), true);
 }

@@ -42,11 +42,11 @@ public:
     void SetAttackScope(float _scope);
     void OnStartShoot() override;
     void OnEndShoot() { OnDestroyProjectile(); }
-    void OnPlayAnim_Shoot();
+    void OnPlayAnim_Shoot() { PlayShootOnce(1); }
     // The death is saved already, so the body can go for good instead of piling up inactive
     // under the dead-soldier anchor for the rest of the level.
     void OnDestroySoldier() { RemoveSoldier(); }
-    void OnCreateGold();
+    void OnCreateGold() { DropGoldOnce(isCreateGold, goldType, goldNum); }
 
     void SetSoldierState(SoldierState _state, float _time) override;
     void SetAttackState(AttackState _state) override;

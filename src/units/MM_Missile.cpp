@@ -1,24 +1,16 @@
 #include "units/MM_Missile.h"
 
-#include <algorithm>
 
 #include "platform/core/FieldList.h"
 #include "platform/core/Platform.h"
 #include "platform/core/SceneObject.h"
-#include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/SphereCollider.h"
 #include "units/MM_Soldier.h"
 
 using namespace platform;
 
 void MM_Missile::DescribeFields(FieldList& f) {
-    f.Add("impactParticle", &MM_Missile::impactParticle);
-    f.Add("impactScale", &MM_Missile::impactScale);
-    f.Add("projectileParticle", &MM_Missile::projectileParticle);
-    f.Add("projectileScale", &MM_Missile::projectileScale);
-    f.Add("muzzleParticle", &MM_Missile::muzzleParticle);
-    f.Add("muzzleScale", &MM_Missile::muzzleScale);
+    DescribeEffectFields<MM_Missile>(f);
     f.Add("colliderMinScale", &MM_Missile::colliderMinScale);
     f.Add("colliderMaxScale", &MM_Missile::colliderMaxScale);
     f.Add("colliderSpeed", &MM_Missile::colliderSpeed);

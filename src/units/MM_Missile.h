@@ -1,21 +1,6 @@
 #pragma once
-#include <optional>
-#include <vector>
-
-#include <glm/glm.hpp>
-
-#include "data/BulletData.h"
-#include "platform/core/Ref.h"
-#include "platform/physics/PlatformPhysics.h"
-#include "units/BulletState.h"
+// The base brings the row, state, reference and physics types these use.
 #include "units/MM_BaseBullet.h"
-
-namespace platform {
-class Collider;
-class FieldList;
-class SceneObject;
-class Template;
-}  // namespace platform
 
 // A straight-flying rocket that never steers; on its first trigger contact it explodes:
 // a sphere trigger grows from colliderMinScale to colliderMaxScale and hurts each unit

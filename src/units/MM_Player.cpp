@@ -48,10 +48,7 @@ void MM_Player::DescribeFields(platform::FieldList& f) {
     f.Add("attackAnimTime", &MM_Soldier::attackAnimTime);
     f.Add("shakeType_AddGold", &MM_Player::shakeType_AddGold);
     f.Add("shakeType_SubGold", &MM_Player::shakeType_SubGold);
-    f.Add("m_LeftWeapon_Obj", &MM_Soldier::m_LeftWeapon_Obj);
-    f.Add("m_RightWeapon_Obj", &MM_Soldier::m_RightWeapon_Obj);
-    f.Add("m_LeftLaunchPos_Tra", &MM_Soldier::m_LeftLaunchPos_Tra);
-    f.Add("m_RightLaunchPos_Tra", &MM_Soldier::m_RightLaunchPos_Tra);
+    DescribeWeaponFields(f);
     f.Add("enemyManager", &MM_Player::enemyManager);
     f.Add("enemyObj", &MM_Player::enemyObj);
     f.Add("isCanAttack", &MM_Player::isCanAttack);

@@ -11,7 +11,6 @@
 #include "platform/physics/Body.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "units/MM_EnemyManager.h"
-#include "units/MM_Weapon.h"
 
 using platform::Ref;
 using platform::SceneObject;
@@ -28,10 +27,7 @@ void MM_PlayerSoldier::DescribeFields(platform::FieldList& f) {
     f.Add("enemyManager", &MM_PlayerSoldier::enemyManager);
     f.Add("enemyObj", &MM_PlayerSoldier::enemyObj);
     f.Add("attackAnimTime", &MM_Soldier::attackAnimTime);
-    f.Add("m_LeftWeapon_Obj", &MM_Soldier::m_LeftWeapon_Obj);
-    f.Add("m_RightWeapon_Obj", &MM_Soldier::m_RightWeapon_Obj);
-    f.Add("m_LeftLaunchPos_Tra", &MM_Soldier::m_LeftLaunchPos_Tra);
-    f.Add("m_RightLaunchPos_Tra", &MM_Soldier::m_RightLaunchPos_Tra);
+    DescribeWeaponFields(f);
     f.Add("goldType", &MM_PlayerSoldier::goldType);
     f.Add("goldNum", &MM_PlayerSoldier::goldNum);
     f.Add("isUpgrade", &MM_PlayerSoldier::isUpgrade);
@@ -143,11 +139,7 @@ void MM_PlayerSoldier::OnUpdate_Attack() {
 void MM_PlayerSoldier::SetSoldierState(SoldierState _state, float _time) {
     state = _state;
     switch (_state) {
-        case SoldierState::Idle:
-            OnDestroyProjectile();
-            curTime = _time;
-            SetAnim(0, 0.5f);
-            break;
+        case SoldierState::Idle: EnterIdle(_time); break;
         case SoldierState::Attack:
             if (SceneObject* target = enemyObj.Get()) {
                 if (glm::distance(Object().Position(), target->Position()) > attackScope) {
@@ -156,17 +148,11 @@ void MM_PlayerSoldier::SetSoldierState(SoldierState _state, float _time) {
                 }
             }
             break;
-        case SoldierState::Move:
-            SetAnim(1, 1);
-            OnDestroyProjectile();
-            break;
+        case SoldierState::Move: EnterWalk(); break;
         case SoldierState::Death:
             SetCapsule(false);
             moveSpeed = 0;
-            SetAnim(5, 1);
-            if (platform::AnimationController* a = animator.Get()) a->Play("Death");
-            curTime = 0;
-            OnDestroyProjectile();
+            PlayDeath();
             OnCreateGold();
             break;
     }
@@ -179,11 +165,7 @@ void MM_PlayerSoldier::SetAttackState(AttackState _state) {
             SetAnim(0, 0.5f);
             OnDestroyProjectile();
             break;
-        case AttackState::Move:
-            if (SceneObject* target = enemyObj.Get()) endPos = target->Position();
-            SetAnim(1, 1);
-            OnDestroyProjectile();
-            break;
+        case AttackState::Move: EnterChase(enemyObj.Get(), endPos); break;
         case AttackState::Search:
         case AttackState::Attack: SetAnim(0, 0.5f); break;
     }
@@ -194,20 +176,7 @@ void MM_PlayerSoldier::SetAttackState(AttackState _state) {
 // The left weapon fires whether active or not; the right one only when active.
 void MM_PlayerSoldier::OnStartShoot() {
     OnPlayAnim_Shoot();
-    SceneObject* target = enemyObj.Get();
-    if (!target) return;
-    for (MM_Weapon* w : FiringWeapons(false))
-        if (w) w->OnStartShoot(target, kAimOffset);
-}
-
-void MM_PlayerSoldier::OnPlayAnim_Shoot() {
-    if (!isAttack) StartRoutine(IOnPlayAnim_Attack(0.5f));
-}
-
-void MM_PlayerSoldier::OnCreateGold() {
-    if (isCreateGold) return;
-    isCreateGold = true;
-    DropGold(goldType, goldNum);
+    FireAt(enemyObj.Get(), false);
 }
 
 // ---------------------------------------------------------------- helpers

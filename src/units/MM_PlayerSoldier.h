@@ -44,9 +44,9 @@ public:
     void OnRefreshEnemyObj();
     void OnStartShoot() override;
     void OnEndShoot() { OnDestroyProjectile(); }
-    void OnPlayAnim_Shoot();
+    void OnPlayAnim_Shoot() { PlayShootOnce(0.5f); }
     void OnDestroySoldier() { RemoveSoldier(); }
-    void OnCreateGold();
+    void OnCreateGold() { DropGoldOnce(isCreateGold, goldType, goldNum); }
 
     void SetSoldierState(SoldierState _state, float _time) override;
     void SetAttackState(AttackState _state) override;

@@ -39,6 +39,13 @@ void MM_Soldier::DescribeFields(platform::FieldList& f) {
     f.Add("curRefreshTime", &MM_Soldier::curRefreshTime);
 }
 
+void MM_Soldier::DescribeWeaponFields(platform::FieldList& f) {
+    f.Add("m_LeftWeapon_Obj", &MM_Soldier::m_LeftWeapon_Obj);
+    f.Add("m_RightWeapon_Obj", &MM_Soldier::m_RightWeapon_Obj);
+    f.Add("m_LeftLaunchPos_Tra", &MM_Soldier::m_LeftLaunchPos_Tra);
+    f.Add("m_RightLaunchPos_Tra", &MM_Soldier::m_RightLaunchPos_Tra);
+}
+
 void MM_Soldier::OnInit_Blood(float _blood) {
     blood = _blood;
     harm = 0;
@@ -161,6 +168,12 @@ std::array<MM_Weapon*, 2> MM_Soldier::FiringWeapons(bool leftMustBeActive) const
     return {fires(m_LeftWeapon_Obj, leftMustBeActive), fires(m_RightWeapon_Obj, true)};
 }
 
+void MM_Soldier::FireAt(SceneObject* target, bool leftMustBeActive) {
+    if (!target) return;
+    for (MM_Weapon* w : FiringWeapons(leftMustBeActive))
+        if (w) w->OnStartShoot(target, kAimOffset);
+}
+
 void MM_Soldier::OnDestroyProjectile() {
     for (const Ref<SceneObject>& weapon : {m_LeftWeapon_Obj, m_RightWeapon_Obj})
         if (SceneObject* o = weapon.Get())
@@ -222,6 +235,29 @@ void MM_Soldier::DieUnderDeathAnchor() {
     SetSoldierState(SoldierState::Death, 0);
 }
 
+void MM_Soldier::EnterIdle(float _time) {
+    OnDestroyProjectile();
+    curTime = _time;
+    SetAnim(0, 0.5f);
+}
+
+void MM_Soldier::EnterWalk() {
+    SetAnim(1, 1);
+    OnDestroyProjectile();
+}
+
+void MM_Soldier::EnterChase(const SceneObject* target, glm::vec3& endPos) {
+    if (target) endPos = target->Position();
+    EnterWalk();
+}
+
+void MM_Soldier::PlayDeath() {
+    SetAnim(5, 1);
+    if (platform::AnimationController* a = animator.Get()) a->Play("Death");
+    curTime = 0;
+    OnDestroyProjectile();
+}
+
 void MM_Soldier::StepRemoval() {
     curTime += Scene().GetClock().DeltaTime();
     if (curTime >= kDeathTime && !Object().IsDestroying()) RemoveSoldier();
@@ -232,7 +268,9 @@ void MM_Soldier::RemoveSoldier() {
     Scene().Destroy(&Object());
 }
 
-void MM_Soldier::DropGold(int type, int num) {
+void MM_Soldier::DropGoldOnce(bool& dropped, int type, int num) {
+    if (dropped) return;
+    dropped = true;
     if (!MM_GameManager::instance) return;
     const glm::vec3 at = Object().Position() + glm::vec3(0, 1, 0);
     for (int i = 0; i < num; ++i) MM_GameManager::instance->OnCreateFallGold(type, at);

@@ -59,6 +59,8 @@ public:
 
     // The base fields; each derived type calls this first from its own DescribeFields.
     static void DescribeFields(platform::FieldList& f);
+    // The two weapons and their muzzles, in that order, for the derived DescribeFields.
+    static void DescribeWeaponFields(platform::FieldList& f);
 
     // Full health again at `_blood`.
     void OnInit_Blood(float _blood);
@@ -116,12 +118,18 @@ protected:
     // Plays "Shoot" at attackAnimSpeed; isAttack holds for attackAnimTime, then the aiming
     // pose comes back at `idleSpeed` (the unit classes differ there).
     platform::Routine IOnPlayAnim_Attack(float idleSpeed);
+    // The soldiers start it only when it is not playing already.
+    void PlayShootOnce(float idleSpeed) {
+        if (!isAttack) StartRoutine(IOnPlayAnim_Attack(idleSpeed));
+    }
 
     // Activates each present weapon and sets it up with its muzzle for side `_layerType`.
     void InitWeapons(int _layerType);
     // The weapons that fire now, left then right (nullptr for one that does not): the right
     // one only when active in the scene, the left one too when `leftMustBeActive`.
     std::array<MM_Weapon*, 2> FiringWeapons(bool leftMustBeActive) const;
+    // The soldiers' volley: the firing weapons at `target` (if any) raised by kAimOffset.
+    void FireAt(platform::SceneObject* target, bool leftMustBeActive);
 
     // Present, active, not being destroyed and, if a unit, not dead.
     static bool IsLiveTarget(const platform::SceneObject* target);
@@ -131,17 +139,28 @@ protected:
     // (RefreshTarget every refreshInterval) or walks toward the target, which may turn
     // (`canRotate`) and step (`canMove`).
     void StepAttackLogic(const platform::Ref<platform::SceneObject>& target, bool canMove, bool canRotate);
+    // The attack step's hooks: fire one volley; look for a new target.
     virtual void OnStartShoot() {}
     virtual void RefreshTarget() {}
 
     // The soldiers' death: out of the attacking units at once (under the dead-soldier
     // anchor), then SetSoldierState(Death); a unit already dead is left alone.
     void DieUnderDeathAnchor();
+    // The soldiers' shared state entries: Idle (aiming pose at 0.5, timer at `_time`), Move
+    // (walking pose), and the attack sub-state Move (walking toward `target`, whose position
+    // becomes `endPos`); each forgets the latest volleys.
+    void EnterIdle(float _time);
+    void EnterWalk();
+    void EnterChase(const platform::SceneObject* target, glm::vec3& endPos);
+    // The soldiers' death pose ("Death" played from its start), with the removal timer
+    // started and the projectiles forgotten.
+    void PlayDeath();
     // The soldiers' removal: kDeathTime after death, their projectiles and object go.
     void StepRemoval();
     void RemoveSoldier();
-    // `num` loose pieces of gold kind `type`, 1 above the unit.
-    void DropGold(int type, int num);
+    // Once per life (`dropped` remembers it): `num` loose pieces of gold kind `type`, 1 above
+    // the unit.
+    void DropGoldOnce(bool& dropped, int type, int num);
     // Keeps an overhead display turned toward the main camera.
     static void FaceMainCamera(platform::SceneObject* display);
 
