@@ -14,8 +14,6 @@ using platform::SceneObject;
 
 void MM_Gold::DescribeFields(platform::FieldList& f) {
     f.Add("type", &MM_Gold::type);  // files write it with the class under "class"
-    // The same kind under a name that needs no "class" key; files already use both.
-    f.Add("goldType", &MM_Gold::type);
     f.Add("boxCollider", &MM_Gold::boxCollider);
     f.Add("rigidbody", &MM_Gold::rigidbody);
     f.Add("forceScope_X", &MM_Gold::forceScope_X);

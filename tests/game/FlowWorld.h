@@ -233,7 +233,7 @@ protected:
             Write("Prefabs/Flow/Gold_" + std::to_string(type) + ".json",
                   R"({"name": "Gold_)" + std::to_string(type) + R"(", "layer": "Gold",
                 "components": [{"type": "Body", "mass": 1}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]},
-                               {"type": "MM_Gold", "goldType": )" + std::to_string(type) +
+                               {"class": "MM_Gold", "type": )" + std::to_string(type) +
                       R"(, "boxCollider": "@#BoxCollider", "rigidbody": "@#Body"}]})");
         Write("Prefabs/Flow/Effect.json", R"({"name": "Effect"})");
         // Base_1: two groups level with each other on either side of x = 0 (two and one soldiers).
