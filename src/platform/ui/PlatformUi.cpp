@@ -320,7 +320,9 @@ const UiDrawList& PlatformUi::DrawList() {
 
 void PlatformUi::Render() {
     if (listBuilt && list.frame == scene.GetClock().FrameCount()) return;  // the renderer asked first
-    Layout();
+    // World canvases (a bar over every unit) are laid out when drawn or asked for; without a
+    // renderer laying out hundreds of them each frame was a seventh of a big battle's frame.
+    Run(false, false);
 }
 
 // ---------------------------------------------------------------- pointer
