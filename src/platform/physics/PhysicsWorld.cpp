@@ -429,8 +429,15 @@ struct PhysicsWorld::Impl {
             group |= 1u << c.layer;
             mask |= layers.MaskOf(c.layer);
         }
-        if (b.solids.empty()) {
+        if (b.solids.empty() && b.kind == BodyKind::Kinematic) {
+            // Nothing solid and nothing to simulate: kept out of the world, so it is only added
+            // once it gets a solid collider, never removed for that (a removal walks every pair).
             r->setCollisionShape(&emptyShape);
+            oldCompound.reset();
+            return;
+        }
+        if (b.solids.empty()) {
+            r->setCollisionShape(&emptyShape);  // a dynamic body falls even with triggers alone
         } else if (b.solids.size() == 1 &&
                    IsIdentity(colliders[b.solids[0]].localPosition, colliders[b.solids[0]].localRotation)) {
             r->setCollisionShape(colliders[b.solids[0]].shape.get());
