@@ -118,14 +118,8 @@ protected:
     Result Run(const std::string& args, const std::string& videoDriver = "offscreen") {
         return GameRun::Start(dir, args, "SDL_VIDEODRIVER=" + videoDriver + " SDL_AUDIODRIVER=dummy");
     }
-    // Renders a scene into name.png: 30 frames at 540x960, a fresh save store each time.
-    Picture Shoot(const std::string& name, const std::string& scene, const std::string& assets = "") {
-        const fs::path png = dir / (name + ".png");
-        std::string args = "--scene " + scene + " --screenshot " + png.string() +
-                           " --frames 30 --size 540x960" + " --data-dir " + (dir / ("data-" + name)).string();
-        if (!assets.empty()) args += " --assets " + assets;
-        const Result r = Run(args);
-        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+    // The picture a run wrote, or an empty one (and a failure) when it wrote none.
+    static Picture ReadPicture(const fs::path& png, const std::string& name) {
         Picture p;
         int channels = 0;
         unsigned char* data = stbi_load(png.string().c_str(), &p.width, &p.height, &channels, 4);
@@ -135,6 +129,16 @@ protected:
             stbi_image_free(data);
         }
         return p;
+    }
+    // Renders a scene into name.png: 30 frames at 540x960, a fresh save store each time.
+    Picture Shoot(const std::string& name, const std::string& scene, const std::string& assets = "") {
+        const fs::path png = dir / (name + ".png");
+        std::string args = "--scene " + scene + " --screenshot " + png.string() +
+                           " --frames 30 --size 540x960" + " --data-dir " + (dir / ("data-" + name)).string();
+        if (!assets.empty()) args += " --assets " + assets;
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+        return ReadPicture(png, name);
     }
     fs::path CopyAssets(const std::string& name) {
         const fs::path copy = dir / name;
@@ -278,15 +282,7 @@ TEST_F(Screenshot, TheHudInPlayDrawsTheGoldCountersAndTheLevelBar) {
         const Result r = Run("--screenshot " + png.string() + " --frames 400 --size 540x960 --seed 5 --assets " +
                              assets + " --data-dir " + (dir / ("data-" + name)).string());
         EXPECT_EQ(r.code, 0) << name << ": " << r.err;
-        Picture p;
-        int channels = 0;
-        unsigned char* data = stbi_load(png.string().c_str(), &p.width, &p.height, &channels, 4);
-        EXPECT_NE(data, nullptr) << name << ": no readable PNG at " << png;
-        if (data) {
-            p.rgba.assign(data, data + static_cast<size_t>(p.width) * p.height * 4);
-            stbi_image_free(data);
-        }
-        return p;
+        return ReadPicture(png, name);
     };
     const Picture full = shoot("hud", GARRISON_ASSET_DIR);
     const fs::path noUi = CopyAssets("assets-no-ui");
