@@ -4,6 +4,8 @@
 #include "data/DataBehaviours.h"
 #include "economy/EconomyBehaviours.h"
 #include "game/GameBehaviours.h"
+#include "services/ServiceBehaviours.h"
+#include "strikes/StrikeBehaviours.h"
 #include "ui/UiBehaviours.h"
 #include "units/UnitBehaviours.h"
 #include "platform/core/PlatformBehaviours.h"
@@ -14,6 +16,8 @@ void RegisterAppBehaviours() {
     RegisterGameBehaviours();
     RegisterUnitBehaviours();
     RegisterEconomyBehaviours();
+    RegisterStrikeBehaviours();
+    RegisterServiceBehaviours();
     RegisterUiBehaviours();
     RegisterSandboxBehaviours();
 }

@@ -17,7 +17,7 @@
 #include "app/CommandLine.h"
 #include "app/DesktopFrontEnd.h"
 #include "data/StaticData.h"
-#include "data/StatisticData.h"
+#include "services/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "game/GameStateDump.h"

@@ -1,7 +1,6 @@
 #include "data/DataBehaviours.h"
 
 #include "data/ObjPool.h"
-#include "data/StatisticData.h"
 #include "data/TextNode.h"
 #include "data/TextNode_2.h"
 #include "data/UI_Config.h"
@@ -11,5 +10,4 @@ void RegisterDataBehaviours() {
     platform::BehaviourTypes::Register<TextNode>("TextNode");
     platform::BehaviourTypes::Register<TextNode_2>("TextNode_2");
     platform::BehaviourTypes::Register<ObjPool>("ObjPool");
-    platform::BehaviourTypes::Register<StatisticData>("StatisticData");
 }

@@ -7,7 +7,7 @@
 #include "data/GameTools.h"
 #include "data/InvariantFormat.h"
 #include "data/StaticData.h"
-#include "data/StatisticData.h"
+#include "services/StatisticData.h"
 #include "data/UI_Config.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"

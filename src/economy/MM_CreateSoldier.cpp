@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/SoldierData.h"
-#include "data/StatisticData.h"
+#include "services/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "economy/MM_SoldierPos_Manager.h"

@@ -12,7 +12,7 @@
 #include "data/PlayerLevelData.h"
 #include "data/SoldierData.h"
 #include "data/StaticData.h"
-#include "data/StatisticData.h"
+#include "services/StatisticData.h"
 #include "data/ObjPool.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/StaticData.h"
-#include "data/StatisticData.h"
+#include "services/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "game/MM_CameraMove.h"

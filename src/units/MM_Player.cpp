@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "data/ObjPool.h"
-#include "data/StatisticData.h"
+#include "services/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "economy/MM_Gold.h"

@@ -27,7 +27,7 @@
 
 #include "app/AppBehaviours.h"
 #include "data/StaticData.h"
-#include "data/StatisticData.h"
+#include "services/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "platform/core/Platform.h"

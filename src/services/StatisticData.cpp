@@ -1,4 +1,4 @@
-#include "data/StatisticData.h"
+#include "services/StatisticData.h"
 
 #include "data/UserData.h"
 #include "platform/core/Platform.h"

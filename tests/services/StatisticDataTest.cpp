@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DataWorld.h"
-#include "data/StatisticData.h"
+#include "data/DataWorld.h"
+#include "services/StatisticData.h"
 #include "data/UserData.h"
 #include "platform/services/RecordingAnalytics.h"
 

@@ -1,0 +1,8 @@
+#include "services/ServiceBehaviours.h"
+
+#include "platform/core/BehaviourTypes.h"
+#include "services/StatisticData.h"
+
+void RegisterServiceBehaviours() {
+    platform::BehaviourTypes::Register<StatisticData>("StatisticData");
+}

@@ -1,0 +1,6 @@
+#include "strikes/StrikeBehaviours.h"
+
+#include "platform/core/BehaviourTypes.h"
+
+void RegisterStrikeBehaviours() {
+}
