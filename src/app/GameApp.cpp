@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "app/PrefsTool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,13 +45,7 @@ uint64_t ClockSeed() {
 
 nlohmann::json PrefsAsJson(const platform::PlatformPrefs& prefs) {
     nlohmann::json out = nlohmann::json::object();
-    for (const platform::PrefsEntry& e : prefs.Entries()) {
-        switch (e.type) {
-            case platform::PrefsType::Int: out[e.key] = e.intValue; break;
-            case platform::PrefsType::Float: out[e.key] = e.floatValue; break;
-            case platform::PrefsType::String: out[e.key] = e.stringValue; break;
-        }
-    }
+    for (const platform::PrefsEntry& e : prefs.Entries()) out[e.key] = platform::PrefsValueJson(e);
     return out;
 }
 

@@ -87,23 +87,6 @@ std::string ValueText(const PrefsEntry& entry) {
     return {};
 }
 
-nlohmann::json ValueJson(const PrefsEntry& entry) {
-    switch (entry.type) {
-        case PrefsType::Int: return entry.intValue;
-        case PrefsType::Float: {
-            // JSON has no NaN or infinity; nlohmann writes them as null.
-            if (!std::isfinite(entry.floatValue)) return static_cast<double>(entry.floatValue);
-            // Through the float's shortest text, so 0.1f dumps as 0.1 and not 0.10000000149011612.
-            const std::string text = FloatText(entry.floatValue);
-            double value = 0;
-            std::from_chars(text.data(), text.data() + text.size(), value);
-            return value;
-        }
-        case PrefsType::String: return entry.stringValue;
-    }
-    return nullptr;
-}
-
 // Strict C-locale parsing: the whole text must be one number of the type, in range.
 std::optional<PrefsEntry> ParseValue(const std::string& key, const std::string& type, const std::string& text,
                                      std::string& error) {
@@ -175,6 +158,23 @@ private:
 
 }  // namespace
 
+nlohmann::json PrefsValueJson(const PrefsEntry& entry) {
+    switch (entry.type) {
+        case PrefsType::Int: return entry.intValue;
+        case PrefsType::Float: {
+            // JSON has no NaN or infinity; nlohmann writes them as null.
+            if (!std::isfinite(entry.floatValue)) return static_cast<double>(entry.floatValue);
+            // Through the float's shortest text, so 0.1f dumps as 0.1 and not 0.10000000149011612.
+            const std::string text = FloatText(entry.floatValue);
+            double value = 0;
+            std::from_chars(text.data(), text.data() + text.size(), value);
+            return value;
+        }
+        case PrefsType::String: return entry.stringValue;
+    }
+    return nullptr;
+}
+
 int RunPrefsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const QuietLog quiet;
     Command command;
@@ -238,7 +238,7 @@ int RunPrefsTool(const std::vector<std::string>& args, std::ostream& out, std::o
 
     if (verb == "dump") {
         nlohmann::json object = nlohmann::json::object();
-        for (const PrefsEntry& entry : entries) object[entry.key] = ValueJson(entry);
+        for (const PrefsEntry& entry : entries) object[entry.key] = PrefsValueJson(entry);
         // A key or value that is not UTF-8 is shown with replacement characters instead of failing.
         out << object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return kOk;

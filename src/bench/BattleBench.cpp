@@ -19,7 +19,10 @@
 #include "platform/core/PlatformScene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Template.h"
+#include "data/UserData.h"
+#include "strikes/MM_SupportWeapon.h"
 #include "units/MM_Bullet.h"
+#include "units/MM_PointAttack.h"
 #include "units/MM_EnemyManager.h"
 #include "units/MM_EnemySoldier.h"
 #include "units/MM_Player.h"
@@ -159,6 +162,42 @@ void BuildGold(const Size& size) {
                                                           -10.0f + static_cast<float>(i / 20)));
 }
 
+// The gunship at its top level, hovering over an enemy group and firing barrage after barrage
+// for the whole timed window (its volley count raised so the sortie never ends).
+bool LaunchGunship(GameApp& app, std::string& error) {
+    MM_SupportWeapon* ship = MM_SupportWeapon::instance;
+    if (!ship || ship->m_Weapon_Prefabs.empty()) {
+        error = "no support weapon in the level scene";
+        return false;
+    }
+    UserData::SetIsStartGame(1);
+    UserData::SetUnlockLevel(ship->itemName, static_cast<int>(ship->m_Weapon_Prefabs.size()) - 1);
+    UserData::SetCoolTime(ship->itemName, MM_SupportWeapon::kNeverCooled);
+    ship->Init();
+    if (ship->CurLevel() >= static_cast<int>(ship->attackNums.size())) ship->attackNums.resize(ship->CurLevel() + 1);
+    ship->attackNums[static_cast<size_t>(ship->CurLevel())] = 1000000;
+    ship->attackInterval = 0.4f;
+    ship->OnStart_GoAttack();
+    for (int i = 0; i < 600 && ship->MoveType() != 1; ++i) app.RunFrames(1);
+    MM_GameManager* gm = MM_GameManager::instance;
+    platform::SceneObject* group = gm->GetEnemyManager(ship->weaponObj->Position());
+    if (ship->MoveType() != 1 || !group) {
+        error = "the gunship did not reach its steering phase over an enemy group";
+        return false;
+    }
+    ship->SetIsMove(false);
+    ship->weaponObj->SetPosition(group->Position() + glm::vec3(0, ship->weaponObj->Position().y, 0));
+    return true;
+}
+
+int Barrages(const MM_GameTra* tra) {
+    int n = 0;
+    if (tra && tra->m_Bullet_Tra)
+        for (const platform::SceneObject* c : tra->m_Bullet_Tra->Children())
+            n += !c->IsDestroying() && c->Get<MM_PointAttack>() ? 1 : 0;
+    return n;
+}
+
 int LiveChildren(const platform::SceneObject* anchor) {
     int n = 0;
     if (anchor)
@@ -184,7 +223,8 @@ bool StillFullSize(const Size& size, std::string& error) {
 }
 
 // One run: a fresh game booted into its first level, the battle built and sent, then timed.
-double RunOnce(const std::string& assetDir, const fs::path& dataDir, const Size& size, std::string& error) {
+double RunOnce(const std::string& assetDir, const fs::path& dataDir, const Size& size, bool strikes,
+               std::string& error) {
     fs::remove_all(dataDir);
     AppOptions options;
     options.headless = true;
@@ -219,11 +259,20 @@ double RunOnce(const std::string& assetDir, const fs::path& dataDir, const Size&
     gm->isAttack = true;
     if (!BuildProjectiles(p, size, error)) return -1;
     BuildGold(size);
+    if (strikes && !LaunchGunship(app, error)) return -1;
     app.RunFrames(kWarmUpFrames);
     const auto begin = std::chrono::steady_clock::now();
-    app.RunFrames(kTimedFrames);
+    int leastBarrages = 1 << 30;
+    for (int i = 0; i < kTimedFrames; ++i) {
+        app.RunFrames(1);
+        if (strikes) leastBarrages = std::min(leastBarrages, Barrages(MM_GameTra::instance));
+    }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     if (!StillFullSize(size, error)) return -1;
+    if (strikes && (leastBarrages < 1 || !MM_SupportWeapon::instance->isGoAttack)) {
+        error = "the gunship's barrages were not in the air for every timed frame";
+        return -1;
+    }
     return ms / kTimedFrames;
 }
 
@@ -236,19 +285,24 @@ double Median(std::vector<double> v) {
 
 nlohmann::json RunBattleBench(int runs, const std::string& assetDir) {
     const fs::path base = fs::temp_directory_path() / ("garrison-battle-" + std::to_string(::getpid()));
-    std::vector<double> single, doubled;
+    std::vector<double> single, doubled, struck;
     std::string error;
     for (int run = 0; run < runs && error.empty(); ++run) {
-        const double a = RunOnce(assetDir, base / ("a" + std::to_string(run)), kBattle, error);
+        const double a = RunOnce(assetDir, base / ("a" + std::to_string(run)), kBattle, false, error);
         if (!error.empty()) break;
-        const double b = RunOnce(assetDir, base / ("b" + std::to_string(run)), kBattle.Doubled(), error);
+        const double b = RunOnce(assetDir, base / ("b" + std::to_string(run)), kBattle.Doubled(), false, error);
+        if (!error.empty()) break;
+        const double c = RunOnce(assetDir, base / ("c" + std::to_string(run)), kBattle, true, error);
         if (!error.empty()) break;
         single.push_back(a);
         doubled.push_back(b);
+        struck.push_back(c);
     }
     std::error_code ec;
     fs::remove_all(base, ec);
     if (!error.empty()) return {{"bench", "battle"}, {"error", error}};
-    const double ms = Median(single), ms2 = Median(doubled);
-    return {{"bench", "battle"}, {"frame_ms", ms}, {"frame_ms_doubled", ms2}, {"growth", ms2 / ms}, {"runs", runs}};
+    const double ms = Median(single), ms2 = Median(doubled), ms3 = Median(struck);
+    return {{"bench", "battle"}, {"frame_ms", ms},           {"frame_ms_doubled", ms2},
+            {"growth", ms2 / ms},  {"frame_ms_strikes", ms3}, {"strikes_cost", ms3 / ms},
+            {"runs", runs}};
 }

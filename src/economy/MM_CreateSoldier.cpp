@@ -8,6 +8,7 @@
 #include "data/UserData.h"
 #include "economy/MM_SoldierPos_Manager.h"
 #include "economy/MM_UpdateCollider.h"
+#include "economy/MM_UpgradeSoldier.h"
 #include "game/MM_CameraMove.h"
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
@@ -20,11 +21,6 @@
 #include "platform/ui/UiText.h"
 #include "units/MM_PlayerSoldier.h"
 #include "units/MM_SoldierHP.h"
-
-#if __has_include("economy/MM_UpgradeSoldier.h")
-#include "economy/MM_UpgradeSoldier.h"
-#define GARRISON_HAS_UPGRADE_SOLDIER 1
-#endif
 
 namespace {
 // The camera's first look at a newly offered barracks: a cut there, a second's stay, back.
@@ -203,11 +199,9 @@ void MM_CreateSoldier::OnShow_CreateTime() {
 }
 
 platform::SceneObject* MM_CreateSoldier::UpgradeTarget() const {
-#ifdef GARRISON_HAS_UPGRADE_SOLDIER
     platform::SceneObject* station = m_Upgrade_Obj.Get();
     MM_UpgradeSoldier* upgrade = station ? station->Get<MM_UpgradeSoldier>() : nullptr;
     if (isSoldierUpgrade && upgrade && upgrade->IsHasUpgradeNum()) return upgrade->m_UpgradePos_Tra.Get();
-#endif
     return nullptr;
 }
 

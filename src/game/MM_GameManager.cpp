@@ -1,5 +1,6 @@
 #include "game/MM_GameManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -31,7 +32,10 @@
 #include "platform/core/SceneObject.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
+#include "ui/AddItem_Anim.h"
 #include "ui/UIManager.h"
+#include "ui/UI_Main.h"
+#include "ui/UI_Top.h"
 #include "ui/UI_CutTo.h"
 #include "units/MM_EnemyManager.h"
 #include "units/MM_Player.h"
@@ -498,4 +502,40 @@ void MM_GameManager::OnShowGold(int _type, int _num, platform::SceneObject* _ima
 
 void MM_GameManager::OnShowGold(int _type, platform::UiImage* _image, platform::UiText* _text) {
     OnShowGold(_type, UserData::GetGold(static_cast<GoldType>(_type)), _image, _text);
+}
+
+void MM_GameManager::OnAddGoldAnim(int _type, int _num, glm::vec3 _pos, std::function<void()> _action) {
+    StartRoutine(IOnAddGoldAnim(_type, _num, _pos, std::move(_action)));
+}
+
+platform::Routine MM_GameManager::IOnAddGoldAnim(int _type, int _num, glm::vec3 _pos, std::function<void()> _action) {
+    // The counter the icons land on; with none showing they hop and fly back to where they began.
+    platform::SceneObject* target = nullptr;
+    if (_type == 1 || _type == 2) {
+        if (UI_Main* hud = UI_Main::instance) target = (_type == 2 ? hud->m_Gold_Obj_2 : hud->m_Gold_Obj_1).Get();
+    } else if (UI_Top* top = UI_Top::instance) {
+        target = top->m_ADsGold_Obj.Get();
+    }
+    const glm::vec3 endPos = target ? target->Position() : _pos;
+    const int index = _type - 1;
+    const platform::Template* icon = index >= 0 && index < static_cast<int>(m_AddGoldAnim_Prefabs.size())
+                                         ? m_AddGoldAnim_Prefabs[static_cast<size_t>(index)]
+                                         : nullptr;
+    if (_num > 0 && icon) {
+        const int count = std::min(_num, kMaxGoldAnimIcons);
+        for (int i = 0; i < count; ++i) {
+            platform::SceneObject* copy = Scene().Instantiate(*icon, &Object());
+            if (AddItem_Anim* anim = copy ? copy->Get<AddItem_Anim>() : nullptr)
+                anim->OnAnimInit(_pos, endPos, &Object(), nullptr);
+        }
+    }
+    co_await platform::WaitSeconds(kGoldAnimGrantDelay);
+    if (_type == 1 || _type == 2) {
+        if (MM_Player* player = MM_Player::instance) player->OnAddGold(_type, _num);
+        else UserData::AddGold(_type, _num);  // no commander right now: he carries it once rebuilt
+    } else {
+        UserData::AddGold(static_cast<GoldType>(_type), _num);
+        if (UI_Top* top = UI_Top::instance) top->OnShow_ADsGold();
+    }
+    if (_action) _action();
 }

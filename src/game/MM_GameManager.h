@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     static constexpr float kFarDistance = 100000000.0f;
     // Seconds after a level object is built by which it must exist (a broken level otherwise).
     static constexpr float kLevelCheckTime = 10;
+    // A gold grant shows at most this many flying icons, and pays out after this many seconds.
+    static constexpr int kMaxGoldAnimIcons = 10;
+    static constexpr float kGoldAnimGrantDelay = 0.8f;
 
     GameState gameState = GameState::Init;
     float timeVar = 1;
@@ -94,6 +98,9 @@ public:
     void OnShowGold(int _type, int _num, platform::UiImage* _image, platform::UiText* _text);
     void OnShowGold(int _type, int _num, platform::SceneObject* _imageObj, platform::SceneObject* _textObj);
     void OnShowGold(int _type, platform::UiImage* _image, platform::UiText* _text);
+    // Flies up to 10 icons of the gold type from _pos to its HUD counter, then grants _num
+    // (carried kinds to the commander, ad gold to the saved balance) and runs _action.
+    void OnAddGoldAnim(int _type, int _num, glm::vec3 _pos, std::function<void()> _action);
 
     // The level object's manager, or null.
     MM_LevelManager* LevelManager() const;
@@ -112,5 +119,6 @@ private:
     glm::vec3 WinPointPos() const;
     // Flag (and effect) at the win point: steps shared by both win routines.
     platform::Routine IOnWinPointFlag(glm::vec3 pos);
+    platform::Routine IOnAddGoldAnim(int _type, int _num, glm::vec3 _pos, std::function<void()> _action);
     void DestroyLevelObj();
 };

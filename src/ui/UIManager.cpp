@@ -29,9 +29,9 @@ void UIManager::DescribeFields(platform::FieldList& f) {
 }
 
 const std::vector<UIID>& UIManager::RequiredPanels() {
-    // The shop, gold-shop and rate panels join this list when they are built.
-    static const std::vector<UIID> ids = {UIID::UI_Main,    UIID::UI_Top,  UIID::UI_Loading, UIID::UI_Result,
-                                          UIID::UI_Setting, UIID::UI_CutTo};
+    static const std::vector<UIID> ids = {UIID::UI_Main,   UIID::UI_Top,  UIID::UI_Loading, UIID::UI_Result,
+                                          UIID::UI_Setting, UIID::UI_CutTo, UIID::UI_Shop,    UIID::UI_GoldShop,
+                                          UIID::UI_Rate};
     return ids;
 }
 

@@ -12,6 +12,7 @@
 #include "game/MM_LevelManager.h"
 #include "game/MM_StartAttack.h"
 #include "platform/core/FieldList.h"
+#include "platform/core/OwnedBy.h"
 #include "platform/core/Platform.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/PlatformInput.h"
@@ -22,7 +23,18 @@
 #include "platform/ui/UiText.h"
 #include "ui/UIManager.h"
 #include "ui/UI_Loading.h"
+#include "strikes/MM_Nbomb.h"
+#include "ui/UI_BtnShow.h"
+#include "ui/UI_BtnShowTime.h"
 #include "units/MM_Player.h"
+#if __has_include("strikes/MM_SupportWeapon.h")
+#include "strikes/MM_SupportWeapon.h"
+#define GARRISON_HAS_SUPPORT_WEAPON 1
+#endif
+#if __has_include("services/GameAdvert.h")
+#include "services/GameAdvert.h"
+#define GARRISON_HAS_GAME_ADVERT 1
+#endif
 
 namespace {
 constexpr float kTinyDrag = 0.00001f;
@@ -39,6 +51,15 @@ void Bind(const platform::Ref<platform::SceneObject>& obj, std::function<void()>
 glm::vec3 UnitOrZero(const glm::vec3& v) {
     const float length = glm::length(v);
     return length <= kTinyDrag ? glm::vec3(0.0f) : v / length;
+}
+
+void RequestVideo(const std::string& placement, std::function<void()> reward) {
+#ifdef GARRISON_HAS_GAME_ADVERT
+    if (GameAdvert::instance) GameAdvert::instance->ShowRequestRewardBasedVideo(placement, std::move(reward));
+#else
+    (void)placement;
+    (void)reward;
+#endif
 }
 
 int BaseCount(const std::string& enemyIDs) {
@@ -201,6 +222,97 @@ void UI_Main::OnClick_StartAttack_Btn() {
     StatisticData::OnStatistic_FirstAttack();
 }
 
+// ---------------------------------------------------------------- strikes and pick-up
+
+void UI_Main::FixedUpdate() {
+    if (isStart) return;
+    OnShow_StrikeBtns();
+    OnShow_PickUpGoldBtn();
+}
+
+void UI_Main::OnShow_StrikeBtns() {
+    // A strike that is not in this base (or is still locked) has no button to offer.
+    const MM_Nbomb* nbomb = MM_Nbomb::instance;
+    if (!nbomb || !nbomb->isUnlock || nbomb->isGoAttack) {
+        Show(m_Nbomb_Btn_Obj, false);
+    } else if (m_Nbomb_Btn_Obj && !m_Nbomb_Btn_Obj->ActiveSelf()) {
+        if (auto* btn = m_Nbomb_Btn_Obj->Get<UI_BtnShowTime>()) {
+            // The free use must not come before the strike itself is ready.
+            btn->coolTime = static_cast<float>(nbomb->coolTime);
+            btn->SetClickAction(platform::OwnedBy(this, [this] { OnBuy_Nbomb(); }));
+        }
+        Show(m_Nbomb_Btn_Obj, true);
+    }
+#ifdef GARRISON_HAS_SUPPORT_WEAPON
+    const MM_SupportWeapon* gunship = MM_SupportWeapon::instance;
+    if (!gunship || !gunship->isUnlock || gunship->isGoAttack) {
+        Show(m_SupportWeapon_Btn_Obj, false);
+    } else if (m_SupportWeapon_Btn_Obj && !m_SupportWeapon_Btn_Obj->ActiveSelf()) {
+        if (auto* btn = m_SupportWeapon_Btn_Obj->Get<UI_BtnShowTime>()) {
+            btn->coolTime = static_cast<float>(gunship->coolTime);
+            btn->SetClickAction(platform::OwnedBy(this, [this] { OnBuy_SupportWeapon(); }));
+        }
+        Show(m_SupportWeapon_Btn_Obj, true);
+    }
+#else
+    Show(m_SupportWeapon_Btn_Obj, false);
+#endif
+}
+
+void UI_Main::OnShow_PickUpGoldBtn() {
+    const MM_GameManager* gm = MM_GameManager::instance;
+    const bool shown = gm && gm->m_Player_Obj && gm->m_Player_Obj->ActiveInHierarchy() &&
+                       gm->goldPosList_1.size() + gm->goldPosList_2.size() >= static_cast<size_t>(kPickUpGoldMin);
+    if (shown && m_PickUpGold_Btn_Obj && !m_PickUpGold_Btn_Obj->ActiveSelf()) {
+        if (auto* btn = m_PickUpGold_Btn_Obj->Get<UI_BtnShow>())
+            btn->SetClickAction(platform::OwnedBy(this, [this] { OnPickUpGold(); }));
+    }
+    Show(m_PickUpGold_Btn_Obj, shown);
+}
+
+void UI_Main::OnBuy_Nbomb() {
+    if (!MM_Nbomb::instance) return;
+    MM_Nbomb::instance->SetAddCoolTime(3600);
+    MM_Nbomb::instance->OnStartAttack();
+}
+
+void UI_Main::OnBuy_SupportWeapon() {
+#ifdef GARRISON_HAS_SUPPORT_WEAPON
+    if (!MM_SupportWeapon::instance) return;
+    MM_SupportWeapon::instance->SetAddCoolTime(3600);
+    MM_SupportWeapon::instance->OnStart_GoAttack();
+#endif
+}
+
+void UI_Main::OnPickUpGold() {
+    if (MM_GameManager::instance) MM_GameManager::instance->OnPickUpAllGold();
+}
+
+void UI_Main::OnClick_Nbomb_Btn() {
+    MM_Nbomb* nbomb = MM_Nbomb::instance;
+    if (!nbomb) return;
+    if (!nbomb->isCooling)
+        nbomb->OnStartAttack();
+    else
+        RequestVideo("Nbomb", platform::OwnedBy(this, [this] { OnBuy_Nbomb(); }));
+}
+
+void UI_Main::OnClick_SupportWeapon_Btn() {
+#ifdef GARRISON_HAS_SUPPORT_WEAPON
+    MM_SupportWeapon* gunship = MM_SupportWeapon::instance;
+    if (!gunship) return;
+    if (!gunship->isCooling)
+        gunship->OnStart_GoAttack();
+    else
+        RequestVideo("SupportWeapon", platform::OwnedBy(this, [this] { OnBuy_SupportWeapon(); }));
+#endif
+}
+
+void UI_Main::OnClick_PickUpGold_Btn() {
+    const MM_GameManager* gm = MM_GameManager::instance;
+    if (gm && gm->m_Player_Obj) RequestVideo("PickUpGold", platform::OwnedBy(this, [this] { OnPickUpGold(); }));
+}
+
 // ---------------------------------------------------------------- joystick
 
 bool UI_Main::CanSteer() const {
@@ -232,8 +344,13 @@ void UI_Main::OnPointerDown(glm::vec2 screenPos, platform::SceneObject* uiUnderF
     if (m_CurMouseDis_Tra) m_CurMouseDis_Tra->SetPosition(mouseStartPos);
     TurnArrow();
     isSteering = true;
-    // Flight mode steers the gunship, which comes with the strikes; until then it does nothing.
-    if (moveType != 1) MM_Player::instance->SetSoldierState(SoldierState::Move, 0);
+    if (moveType == 1) {
+#ifdef GARRISON_HAS_SUPPORT_WEAPON
+        if (MM_SupportWeapon::instance) MM_SupportWeapon::instance->SetIsMove(false);
+#endif
+        return;
+    }
+    MM_Player::instance->SetSoldierState(SoldierState::Move, 0);
 }
 
 void UI_Main::OnPointerHeld(glm::vec2 screenPos) {
@@ -248,13 +365,25 @@ void UI_Main::OnPointerHeld(glm::vec2 screenPos) {
     }
     if (m_CurMouseDis_Tra) m_CurMouseDis_Tra->SetPosition(knob);
     TurnArrow();
-    if (moveType != 1) MM_Player::instance->SetMoveDir(mouseDir, 1);
+    if (moveType == 1) {
+#ifdef GARRISON_HAS_SUPPORT_WEAPON
+        if (MM_SupportWeapon::instance) MM_SupportWeapon::instance->SetMoveDir(mouseDir, mouseRadius > 0 ? mouseDis / mouseRadius : 0.0f);
+#endif
+        return;
+    }
+    MM_Player::instance->SetMoveDir(mouseDir, 1);
 }
 
 void UI_Main::OnPointerUp() {
     isSteering = false;
     ResetJoystick();  // the look goes back even when play has stopped meanwhile
-    if (!CanSteer() || moveType == 1) return;
+    if (!CanSteer()) return;
+    if (moveType == 1) {
+#ifdef GARRISON_HAS_SUPPORT_WEAPON
+        if (MM_SupportWeapon::instance) MM_SupportWeapon::instance->SetIsMove(false);
+#endif
+        return;
+    }
     MM_Player::instance->isMove = false;
     MM_Player::instance->SetSoldierState(SoldierState::Idle, 0);
 }
@@ -263,7 +392,14 @@ void UI_Main::OnApplicationPause(bool paused) {
     if (paused) return;
     isSteering = false;
     ResetJoystick();
-    if (moveType == 1 || !MM_Player::instance) return;
+    if (moveType == 1) {
+        // The finger is gone: the gunship must not fly on with the last stick direction.
+#ifdef GARRISON_HAS_SUPPORT_WEAPON
+        if (MM_SupportWeapon::instance) MM_SupportWeapon::instance->SetIsMove(false);
+#endif
+        return;
+    }
+    if (!MM_Player::instance) return;
     MM_Player::instance->isMove = false;
     MM_Player::instance->SetSoldierState(SoldierState::Idle, 0);
 }

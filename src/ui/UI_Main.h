@@ -64,7 +64,8 @@ public:
     static void DescribeFields(platform::FieldList& f);
 
     void Awake() override;
-    void Update() override;  // the joystick
+    void Update() override;        // the joystick
+    void FixedUpdate() override;   // which action buttons show
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
 
@@ -83,6 +84,17 @@ public:
     void OnClick_Setting_Btn();
     void OnClick_StartAttack_Btn();
 
+    // ---- the strikes and the pick-up, as the offer buttons deliver them
+    void OnBuy_Nbomb();           // counts as cooled down, then fires
+    void OnBuy_SupportWeapon();   // counts as cooled down, then takes off
+    void OnPickUpGold();
+    // Plain handlers a control may be bound to instead: free when ready, else a rewarded video.
+    void OnClick_Nbomb_Btn();
+    void OnClick_SupportWeapon_Btn();
+    void OnClick_PickUpGold_Btn();
+    // Dropped pieces on the ground from which the pick-up offer shows.
+    static constexpr int kPickUpGoldMin = 6;
+
     // ---- joystick steps, one per pointer event (Update feeds them from the input service)
     void OnPointerDown(glm::vec2 screenPos, platform::SceneObject* uiUnderFinger);
     void OnPointerHeld(glm::vec2 screenPos);
@@ -93,6 +105,8 @@ private:
     bool CanSteer() const;
     void ResetJoystick();
     void TurnArrow();
+    void OnShow_StrikeBtns();
+    void OnShow_PickUpGoldBtn();
 
     bool isSteering = false;  // this press began off the UI while play was on
 };

@@ -11,6 +11,7 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
 #include "ui/UIManager.h"
+#include "ui/UI_Rate.h"
 
 void UI_Top::DescribeFields(platform::FieldList& f) {
     UIParent::DescribeFields(f);
@@ -33,14 +34,17 @@ void UI_Top::OnDestroy() {
 
 void UI_Top::OpenPanel() {
     OnShow_ADsGold();
+    // The HUD opens the rate prompt before its top bar: the prompt must stay on top, or the
+    // bar's shop button could be tapped through the prompt's shade.
+    if (UI_Rate* rate = UI_Rate::instance;
+        rate && rate->Object().ActiveInHierarchy() && rate->Object().Parent() == Object().Parent())
+        Object().SetSiblingIndex(rate->Object().SiblingIndex());
     UIParent::OpenPanel();
 }
 
 void UI_Top::Init() { OnShow_ADsGold(); }
 
 void UI_Top::OnShow_ADsGold() {
-    // A shop button that leads nowhere would look broken: it shows once the gold shop exists.
-    if (m_AddADsGold_Btn_Obj) m_AddADsGold_Btn_Obj->SetActive(UIManager::HasPanel(UIID::UI_GoldShop));
     if (MM_GameManager* gm = MM_GameManager::instance) {
         gm->OnShowGold(static_cast<int>(GoldType::ADsGold), m_ADsGold_Img.Get(), m_ADsGoldNum_Text.Get());
         return;

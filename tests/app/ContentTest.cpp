@@ -25,6 +25,8 @@
 #include "data/WeaponConfig.h"
 #include "economy/MM_ChangeGold.h"
 #include "economy/MM_CreateSoldier.h"
+#include "economy/MM_UpgradeSoldier.h"
+#include "strikes/MM_SupportWeapon.h"
 #include "economy/MM_Gold.h"
 #include "economy/MM_SoldierPosItem.h"
 #include "economy/MM_SoldierPos_Manager.h"
@@ -604,11 +606,18 @@ TEST_F(Content, NoTwoBaseAreasShareGround) {
             ASSERT_NE(base, nullptr);
             std::map<const SceneObject*, int> group;
             int groups = 0;
-            for (MM_CreateSoldier* c : base->Object().GetAllInChildren<MM_CreateSoldier>(true)) {
+            // An item's level zones are offered one at a time, so they may share ground.
+            auto levelZones = [&](const std::vector<platform::Ref<SceneObject>>& zones) {
                 ++groups;
-                for (const auto& zone : c->m_UnlockCollider_Objs)
+                for (const auto& zone : zones)
                     if (zone.Get()) group[zone.Get()] = groups;
-            }
+            };
+            for (MM_CreateSoldier* c : base->Object().GetAllInChildren<MM_CreateSoldier>(true))
+                levelZones(c->m_UnlockCollider_Objs);
+            for (MM_SupportWeapon* w : base->Object().GetAllInChildren<MM_SupportWeapon>(true))
+                levelZones(w->m_UnlockCollider_Objs);
+            for (MM_UpgradeSoldier* u : base->Object().GetAllInChildren<MM_UpgradeSoldier>(true))
+                levelZones(u->m_UnlockCollider_Objs);
             struct Area {
                 const SceneObject* object;
                 int group;
@@ -738,7 +747,7 @@ TEST_F(Content, StartSceneWiresTheGame) {
         EXPECT_NE(game->m_Gold_Prefab_1, game->m_Gold_Prefab_2) << "both gold kinds drop the same piece";
         EXPECT_NE(game->m_CreateEffect_Prefab, nullptr);
         EXPECT_NE(game->m_PlayFlag_Prefab, nullptr);
-        EXPECT_EQ(game->m_Gold_Sprites.size(), 2u) << "one icon per carried gold kind";
+        EXPECT_EQ(game->m_Gold_Sprites.size(), 3u) << "one icon per gold kind, ad gold last";
         ASSERT_NE(game->m_PassLevelAnim_Obj.Get(), nullptr);
         EXPECT_FALSE(game->m_PassLevelAnim_Obj->ActiveSelf()) << "the pass-level scene shows only between bases";
 

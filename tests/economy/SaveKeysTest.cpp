@@ -133,12 +133,14 @@ protected:
             }
         MM_GameManager::instance->OnGame_Win();
     }
-    // The keys of the barracks and their positions (the analytics' once-only guards aside).
+    // The keys of the barracks and their positions (the analytics' once-only guards and the other
+    // base items' keys aside).
     static bool Ours(const std::string& key) {
         const bool item = key.find("CreateSoldier_") != std::string::npos ||
                           key.find("SoldierPos_Manager_") != std::string::npos;
-        return (item && (key.rfind("UnlockLevel_", 0) == 0 || key.rfind("UnlockProgress_", 0) == 0)) ||
-               key.rfind("FirstUnlockBarrack_", 0) == 0 || key == "HasPlayerSoldier" || key == "IsStartGame";
+        return (item && (key.rfind("UnlockLevel_", 0) == 0 || key.rfind("UnlockProgress_", 0) == 0 ||
+                         key.rfind("FirstUnlockBarrack_", 0) == 0)) ||
+               key == "HasPlayerSoldier" || key == "IsStartGame";
     }
 };
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
         std::string today = "2024-03-07";
         std::string language = "English";
         bool localAds = false;               // the built-in ad network instead of the scripted double
+        // The built-in network's settings instead of the asset file's (only with localAds).
+        std::optional<platform::AdsSettings> adsSettings;
         std::vector<platform::PrefsEntry> save;  // the save store's contents at boot
     };
 
@@ -95,7 +98,8 @@ protected:
         StatisticData::appID_Android = services.androidPackageId;
         StatisticData::appID_IOS = services.iosAppId;
         StaticData::rateUrl = services.rateUrl;
-        if (options.localAds) p->SetAds(std::make_unique<platform::LocalAdNetwork>(p->AdSettings(), p->Rng()));
+        if (options.localAds)
+            p->SetAds(std::make_unique<platform::LocalAdNetwork>(options.adsSettings.value_or(p->AdSettings()), p->Rng()));
 
         finger = std::make_unique<platform::ScriptedInput>(p->Scene());
         p->Input().SetSource(finger.get());
@@ -146,6 +150,7 @@ protected:
     platform::PlatformPrefs& Prefs() { return p->Prefs(); }
     platform::RecordingAnalytics* Analytics() { return dynamic_cast<platform::RecordingAnalytics*>(&p->Analytics()); }
     platform::ScriptedAds* ScriptedAdsService() { return dynamic_cast<platform::ScriptedAds*>(&p->Ads()); }
+    platform::LocalAdNetwork* LocalAdsService() { return dynamic_cast<platform::LocalAdNetwork*>(&p->Ads()); }
     double GameTime() const { return p->Scene().GetClock().Time(); }
     // The values of the analytics events with this name and parameter, in order.
     std::vector<std::string> EventValues(const std::string& name, const std::string& param) {

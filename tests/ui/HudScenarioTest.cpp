@@ -53,7 +53,9 @@ TEST_F(HudScenario, TheTopBarShowsTheSavedAdGoldFromTheFirstFrameOfPlay) {
     ASSERT_NE(UI_Top::instance, nullptr);
     EXPECT_EQ(UI_Top::instance->m_ADsGoldNum_Text->text, "12");
     EXPECT_EQ(UI_Top::instance->m_ADsGold_Img->sprite.name, "ADsGold");
-    EXPECT_FALSE(UI_Top::instance->m_AddADsGold_Btn_Obj->ActiveSelf()) << "no gold shop in this build yet";
+    ASSERT_TRUE(UI_Top::instance->m_AddADsGold_Btn_Obj->ActiveInHierarchy()) << "the way to the gold shop";
+    Tap(*UI_Top::instance->m_AddADsGold_Btn_Obj);
+    EXPECT_TRUE(Showing(UIID::UI_GoldShop));
 }
 
 TEST_F(HudScenario, ADragOnTheGroundWalksTheCommanderAndAPressOnAButtonDoesNot) {

@@ -5,7 +5,6 @@
 #include "data/UserData.h"
 #include "platform/ui/UiText.h"
 #include "ui/UI_Main.h"
-#include "ui/UI_Pause.h"
 #include "ui/UI_Top.h"
 
 namespace {
@@ -15,25 +14,19 @@ bool Showing(UIID id) {
     return obj && obj->ActiveInHierarchy();
 }
 
-// The real panel templates; `withGoldShop` places a stand-in gold shop under the root.
+// The real panel templates.
 class TopBarTest : public PanelWorld {
 protected:
-    void Start(bool withGoldShop) {
+    void Start() {
         Boot();
-        MakePanelRoot([&](platform::SceneObject& r) {
-            if (!withGoldShop) return;
-            goldShop = p->Scene().CreateObject("UI_GoldShop", &r);
-            goldShop->Add<UI_Pause>();
-        })->SetEnabled(false);  // no start-up loading: each test opens what it needs
+        MakePanelRoot()->SetEnabled(false);  // no start-up loading: each test opens what it needs
     }
     UI_Top* Top() { return UIManager::GetPanel<UI_Top>(UIID::UI_Top); }
     std::string Shown() { return Top()->m_ADsGoldNum_Text->text; }
-
-    platform::SceneObject* goldShop = nullptr;
 };
 
 TEST_F(TopBarTest, TheHudBringsTheTopBarWithTheSavedAdGoldAndLeavesItUpWhenItCloses) {
-    Start(false);
+    Start();
     UserData::SetGold(GoldType::ADsGold, 37);
     UserData::SetGold(3, 5);  // the number form is another key: not the ad-gold balance
     UIManager::OpenUI(UIID::UI_Main, UIID::UI_None);
@@ -56,29 +49,25 @@ TEST_F(TopBarTest, TheHudBringsTheTopBarWithTheSavedAdGoldAndLeavesItUpWhenItClo
     EXPECT_EQ(Shown(), "2") << "every open refreshes the counter";
 }
 
-TEST_F(TopBarTest, TheAddButtonLeadsToTheGoldShopAndIsHiddenWhileThereIsNone) {
-    struct Case {
-        const char* name;
-        bool withGoldShop;
-    };
-    for (const Case& c : {Case{"no gold shop", false}, Case{"gold shop", true}}) {
-        SCOPED_TRACE(c.name);
-        Start(c.withGoldShop);
-        UIManager::OpenUI(UIID::UI_Main, UIID::UI_None);
-        Frames(1);
-        platform::SceneObject* add = Top()->m_AddADsGold_Btn_Obj.Get();
-        ASSERT_NE(add, nullptr);
-        EXPECT_EQ(add->ActiveInHierarchy(), c.withGoldShop);
-        if (!c.withGoldShop) {
-            Top()->OnClick_ADsGold();  // a control bound to it anyway opens nothing
-            EXPECT_EQ(UIManager::GetCurUIID(), UIID::UI_Top);
-            continue;
-        }
-        Tap(*add);
-        EXPECT_TRUE(goldShop->ActiveInHierarchy());
-        EXPECT_EQ(UIManager::GetCurUIID(), UIID::UI_GoldShop);
-        EXPECT_FALSE(UI_Main::instance->IsSteering()) << "the tap on the button did not steer";
-    }
+TEST_F(TopBarTest, TheAddButtonOpensTheGoldShopWithTheTopBarStillOnTop) {
+    Start();
+    UserData::SetGold(GoldType::ADsGold, 12);
+    UIManager::OpenUI(UIID::UI_Main, UIID::UI_None);
+    Frames(1);
+    platform::SceneObject* add = Top()->m_AddADsGold_Btn_Obj.Get();
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->ActiveInHierarchy());
+    Tap(*add);
+    ASSERT_TRUE(Showing(UIID::UI_GoldShop));
+    EXPECT_FALSE(UI_Main::instance->IsSteering()) << "the tap on the button did not steer";
+    // The shop's companion is the top bar: the balance stays readable over the shop's shade.
+    platform::SceneObject* shop = UIManager::GetUi(UIID::UI_GoldShop);
+    EXPECT_GT(Top()->Object().SiblingIndex(), shop->SiblingIndex());
+    EXPECT_EQ(Shown(), "12");
+
+    UIManager::CloseUIByID(UIID::UI_GoldShop);
+    Tap(*add);
+    EXPECT_TRUE(Showing(UIID::UI_GoldShop)) << "the button works again after the shop was closed";
 }
 
 }  // namespace

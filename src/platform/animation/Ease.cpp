@@ -121,4 +121,11 @@ float EaseValue(Ease ease, float t) {
     return t;
 }
 
+float SpringValue(float t) {
+    if (!(t > 0)) return 0;
+    if (t >= 1) return 1;
+    const float u = 1 - t;
+    return (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(u, 2.2f) + t) * (1 + 1.2f * u);
+}
+
 }  // namespace platform

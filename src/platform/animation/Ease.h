@@ -29,4 +29,8 @@ constexpr Ease kDefaultEase = Ease::OutQuad;
 // ease (bad content cast from an integer) reads as linear rather than garbage.
 float EaseValue(Ease ease, float t);
 
+// A springy settle outside the standard families (so not an Ease value): it rises fast,
+// overshoots to about 1.08 near t = 0.6 and rings down onto 1. Clamped like EaseValue.
+float SpringValue(float t);
+
 }  // namespace platform
