@@ -32,7 +32,7 @@ int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std
     nlohmann::json result;
     if (name == "prefs") result = platform::RunPrefsBench(runs);
     else if (name == "startup") result = RunStartupBench(runs, assets);
-    else if (name == "physics") result = platform::RunPhysicsBench(runs);
+    else if (name == "physics") result = platform::RunPhysicsBench(runs, assets);
     else if (name == "battle") result = RunBattleBench(runs, assets);
     else if (name == "level1") result = RunLevel1Bench(runs, assets);
     else if (name == "render") result = RunRenderSceneBench(runs, extraObjects, assets);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -127,10 +129,17 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
-nlohmann::json RunPhysicsBench(int runs) {
+nlohmann::json RunPhysicsBench(int runs, const std::string& assetDir) {
     runs = std::max(runs, 1);
     std::string error;
     PhysicsLayers layers = PhysicsLayers::Parse(kLayers, "bench", error).value_or(PhysicsLayers());
+    const std::string projectFile = assetDir + "/Settings/Project.json";
+    std::ifstream in(projectFile, std::ios::binary);
+    if (!in) return {{"bench", "physics"}, {"error", "cannot read " + projectFile}};
+    const std::string projectText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto project = PhysicsLayers::Parse(projectText, projectFile, error);
+    if (!project) return {{"bench", "physics"}, {"error", error}};
+    layers.SetTuning(project->Tuning());
     std::vector<double> stepMs;
     std::vector<double> messages;
     for (int r = 0; r < runs; ++r) {
@@ -152,6 +161,8 @@ nlohmann::json RunPhysicsBench(int runs) {
         {"kinematic", kUnits},
         {"triggers", kTriggers},
         {"messages_per_step", std::round(Median(messages))},
+        {"solver_iterations", layers.Tuning().solverIterations},
+        {"deactivation_time", layers.Tuning().deactivationTime},
     };
 }
 

@@ -218,6 +218,7 @@ nlohmann::json RunRenderBench(int runs, int extraObjects, const std::string& ass
     result["runs"] = runs;
     result["objects"] = renderer->LastStats().meshInstances;
     result["draw_calls"] = renderer->LastStats().drawCalls;
+    result["triangles"] = renderer->LastStats().meshTriangles;
     return result;
 }
 

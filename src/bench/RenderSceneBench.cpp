@@ -183,6 +183,7 @@ nlohmann::json RunRenderSceneBench(int runs, int extraObjects, const std::string
         const platform::RenderStats& stats = frontEnd->GetRenderer().LastStats();
         result["objects"] = stats.meshInstances;
         result["draw_calls"] = stats.drawCalls;
+        result["triangles"] = stats.meshTriangles;
         frontEnd->Detach();  // while the game's context is still there
     }
     fs::remove_all(dataDir, ec);

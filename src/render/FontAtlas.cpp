@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "render/Utf8.h"
 
@@ -21,11 +20,16 @@ namespace {
 
 constexpr int kGlyphGap = 1;  // keeps linear filtering from bleeding between neighbours
 
+// One read of the whole file: the CJK collection is megabytes, too slow to take byte by byte
+// on the way to the first frame.
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !out.empty();
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return false;
+    out.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 bool IsLineBreak(char32_t c) { return c == U'\n'; }
@@ -61,7 +65,9 @@ bool FontAtlas::Load(const std::string& primaryPath, const std::string& fallback
     stbtt_GetFontVMetrics(&faces[0]->info, &asc, &desc, &gap);
     ascent = asc * faces[0]->scale;
     lineHeight = (asc - desc + gap) * faces[0]->scale;
-    for (char32_t c = 0x20; c < 0x7F; ++c) GlyphFor(c);
+    if (options.bakeAsciiOnLoad) {
+        for (char32_t c = 0x20; c < 0x7F; ++c) GlyphFor(c);
+    }
     return true;
 }
 
@@ -151,6 +157,7 @@ bool FontAtlas::Pack(int w, int h, int& page, glm::ivec2& pos) {
 }
 
 bool FontAtlas::TakeDirtyRows(int page, int& firstRow, int& endRow) {
+    if (page < 0 || page >= static_cast<int>(pages.size())) return false;
     Page& p = pages[page];
     if (p.dirtyEnd <= p.dirtyBegin) return false;
     firstRow = p.dirtyBegin;

@@ -16,6 +16,9 @@ struct FontAtlasOptions {
     int maxPages = 16;
     float baseSize = 36.0f;  // em size the distance fields are built at
     int spread = 5;          // pixels of distance kept around each glyph (limits outline width)
+    // Bake printable ASCII in Load. The window's renderer turns it off: baking is the slow part
+    // of opening a window, and the first screen needs only a few dozen glyphs.
+    bool bakeAsciiOnLoad = true;
 };
 
 // Signed-distance glyphs from a primary font with a per-glyph fallback font (CJK), packed
@@ -42,8 +45,9 @@ public:
     FontAtlas();
     ~FontAtlas();
 
-    // Loads both fonts (the fallback is a collection: its first face is used) and bakes
-    // printable ASCII. False and a message naming the file on failure.
+    // Loads both fonts (the fallback is a collection: its first face is used) and bakes printable
+    // ASCII unless told not to; other glyphs are baked on first use. False and a message naming
+    // the file on failure.
     bool Load(const std::string& primaryPath, const std::string& fallbackPath, std::string& error,
               const FontAtlasOptions& options = {});
 
@@ -63,7 +67,8 @@ public:
     const FontAtlasOptions& Options() const { return options; }
     int PageCount() const { return static_cast<int>(pages.size()); }
     const std::vector<uint8_t>& PagePixels(int page) const { return pages[page].pixels; }
-    // Rows changed since the last call, for a partial upload; false when the page is clean.
+    // Rows changed since the last call, for a partial upload; false when the page is clean or
+    // does not exist (yet).
     bool TakeDirtyRows(int page, int& firstRow, int& endRow);
     // Distance-field units per base pixel: converts an outline width into the field's scale.
     float FieldPerPixel() const { return 128.0f / options.spread / 255.0f; }

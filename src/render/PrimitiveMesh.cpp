@@ -1,26 +1,66 @@
 #include "render/PrimitiveMesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
 
 namespace {
 
-// Few segments: these are drawn thousands of times on a software rasteriser.
-constexpr int kSegments = 10;
-constexpr int kSphereRings = 6;
-constexpr int kCapRings = 3;
 constexpr float kPi = 3.14159265358979f;
+
+// Segments around Y, rings from pole to pole of a sphere, rings of each capsule cap. Few: these
+// are drawn thousands of times on a software rasteriser.
+struct Resolution {
+    int segments;
+    int sphereRings;
+    int capRings;
+};
+
+Resolution ResolutionOf(PrimitiveDetail detail) {
+    switch (detail) {
+        case PrimitiveDetail::Near: return {16, 8, 4};
+        case PrimitiveDetail::Standard: return {10, 6, 3};
+        case PrimitiveDetail::Far: return {8, 4, 2};
+    }
+    return {10, 6, 3};
+}
 
 }  // namespace
 
-PrimitiveMesh PrimitiveMesh::Build(PrimitiveKind kind) {
+float OutlineStepRadians(PrimitiveDetail detail) {
+    const Resolution r = ResolutionOf(detail);
+    const float around = 2.0f * kPi / r.segments;
+    const float sphere = kPi / r.sphereRings;
+    const float cap = 0.5f * kPi / r.capRings;
+    return std::max(around, std::max(sphere, cap));
+}
+
+PrimitiveDetail DetailForScreenSize(float pixelsAcross) {
+    const float radius = std::max(pixelsAcross, 0.0f) * 0.5f;
+    // A chord across a step of angle a strays r * (1 - cos(a / 2)) from the circle.
+    for (PrimitiveDetail d : {PrimitiveDetail::Far, PrimitiveDetail::Standard}) {
+        if (radius * (1.0f - std::cos(0.5f * OutlineStepRadians(d))) <= kSilhouetteTolerancePx) return d;
+    }
+    return PrimitiveDetail::Near;
+}
+
+PrimitiveDetail DetailFor(PrimitiveKind kind, const glm::mat4& world, float viewDepth, float pixelsPerUnitAtOne) {
+    if (kind == PrimitiveKind::Box || kind == PrimitiveKind::Plane) return PrimitiveDetail::Standard;
+    if (!(viewDepth > 1e-3f)) return PrimitiveDetail::Near;
+    // The unit round primitives are 1 across in X and Z; a sphere is round along Y too.
+    float across = std::max(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[2])));
+    if (kind == PrimitiveKind::Sphere) across = std::max(across, glm::length(glm::vec3(world[1])));
+    return DetailForScreenSize(across * pixelsPerUnitAtOne / viewDepth);
+}
+
+PrimitiveMesh PrimitiveMesh::Build(PrimitiveKind kind, PrimitiveDetail detail) {
     switch (kind) {
         case PrimitiveKind::Box: return Box();
-        case PrimitiveKind::Sphere: return Sphere();
-        case PrimitiveKind::Capsule: return Capsule();
-        case PrimitiveKind::Cylinder: return Cylinder();
-        case PrimitiveKind::Cone: return Cone();
+        case PrimitiveKind::Sphere: return Sphere(detail);
+        case PrimitiveKind::Capsule: return Capsule(detail);
+        case PrimitiveKind::Cylinder: return Cylinder(detail);
+        case PrimitiveKind::Cone: return Cone(detail);
         case PrimitiveKind::Plane: return Plane();
     }
     return Box();
@@ -94,7 +134,10 @@ void PrimitiveMesh::Disc(float y, float radius, bool facingUp, int segments) {
     for (int s = 0; s < segments; ++s) Triangle(centre, static_cast<uint16_t>(first + s), static_cast<uint16_t>(first + s + 1));
 }
 
-PrimitiveMesh PrimitiveMesh::Sphere() {
+PrimitiveMesh PrimitiveMesh::Sphere(PrimitiveDetail detail) {
+    const Resolution res = ResolutionOf(detail);
+    const int kSphereRings = res.sphereRings;
+    const int kSegments = res.segments;
     PrimitiveMesh m;
     std::vector<glm::vec2> rings, normals;
     for (int r = 0; r <= kSphereRings; ++r) {
@@ -107,7 +150,10 @@ PrimitiveMesh PrimitiveMesh::Sphere() {
     return m;
 }
 
-PrimitiveMesh PrimitiveMesh::Capsule() {
+PrimitiveMesh PrimitiveMesh::Capsule(PrimitiveDetail detail) {
+    const Resolution res = ResolutionOf(detail);
+    const int kCapRings = res.capRings;
+    const int kSegments = res.segments;
     PrimitiveMesh m;
     std::vector<glm::vec2> rings, normals;
     for (int r = 0; r <= kCapRings; ++r) {  // bottom hemisphere, centre at y = -0.5
@@ -126,7 +172,8 @@ PrimitiveMesh PrimitiveMesh::Capsule() {
     return m;
 }
 
-PrimitiveMesh PrimitiveMesh::Cylinder() {
+PrimitiveMesh PrimitiveMesh::Cylinder(PrimitiveDetail detail) {
+    const int kSegments = ResolutionOf(detail).segments;
     PrimitiveMesh m;
     m.Revolve({{0.5f, -1.0f}, {0.5f, 1.0f}}, {{1, 0}, {1, 0}}, kSegments);
     m.Disc(1.0f, 0.5f, true, kSegments);
@@ -134,7 +181,8 @@ PrimitiveMesh PrimitiveMesh::Cylinder() {
     return m;
 }
 
-PrimitiveMesh PrimitiveMesh::Cone() {
+PrimitiveMesh PrimitiveMesh::Cone(PrimitiveDetail detail) {
+    const int kSegments = ResolutionOf(detail).segments;
     PrimitiveMesh m;
     // Side normal of a cone with radius 0.5 and height 1: perpendicular to the slant.
     glm::vec2 n = glm::normalize(glm::vec2(1.0f, 0.5f));

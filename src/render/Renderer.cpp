@@ -9,9 +9,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/ui/UiScreenFit.h"
 #include "render/PrimitiveMesh.h"
 #include "render/RenderShaders.h"
-#include "render/ScreenFit.h"
 
 namespace platform {
 
@@ -79,7 +79,10 @@ bool Renderer::Init(const RendererOptions& options, GlProcLoader loader, std::st
         return false;
     }
     std::string dir = options.assetDirectory;
-    if (!fonts.Load(dir + "/Fonts/DejaVuSans.ttf", dir + "/Fonts/wqy-microhei.ttc", error, options.fonts)) {
+    // Glyphs are baked as they are first drawn, off the first frame's path.
+    FontAtlasOptions fontOptions = options.fonts;
+    fontOptions.bakeAsciiOnLoad = false;
+    if (!fonts.Load(dir + "/Fonts/DejaVuSans.ttf", dir + "/Fonts/wqy-microhei.ttc", error, fontOptions)) {
         gl = GlFunctions();
         return false;
     }
@@ -113,9 +116,9 @@ Renderer::~Renderer() {
     meshProgram.Destroy(gl);
     shadowProgram.Destroy(gl);
     uiProgram.Destroy(gl);
-    gl.DeleteVertexArrays(kPrimitiveKindCount, meshVao);
-    gl.DeleteBuffers(kPrimitiveKindCount, meshVbo);
-    gl.DeleteBuffers(kPrimitiveKindCount, meshIbo);
+    gl.DeleteVertexArrays(kMeshes, meshVao);
+    gl.DeleteBuffers(kMeshes, meshVbo);
+    gl.DeleteBuffers(kMeshes, meshIbo);
     GLuint buffers[] = {instanceVbo, shadowCornerVbo, shadowInstanceVbo, uiVbo, uiIbo};
     gl.DeleteBuffers(5, buffers);
     GLuint arrays[] = {shadowVao, uiVao};
@@ -125,12 +128,13 @@ Renderer::~Renderer() {
 }
 
 void Renderer::CreateMeshes() {
-    gl.GenVertexArrays(kPrimitiveKindCount, meshVao);
-    gl.GenBuffers(kPrimitiveKindCount, meshVbo);
-    gl.GenBuffers(kPrimitiveKindCount, meshIbo);
+    gl.GenVertexArrays(kMeshes, meshVao);
+    gl.GenBuffers(kMeshes, meshVbo);
+    gl.GenBuffers(kMeshes, meshIbo);
     gl.GenBuffers(1, &instanceVbo);
-    for (int k = 0; k < kPrimitiveKindCount; ++k) {
-        PrimitiveMesh mesh = PrimitiveMesh::Build(static_cast<PrimitiveKind>(k));
+    for (int k = 0; k < kMeshes; ++k) {
+        PrimitiveMesh mesh = PrimitiveMesh::Build(static_cast<PrimitiveKind>(k / kPrimitiveDetailLevels),
+                                                  static_cast<PrimitiveDetail>(k % kPrimitiveDetailLevels));
         gl.BindVertexArray(meshVao[k]);
         gl.BindBuffer(GL_ARRAY_BUFFER, meshVbo[k]);
         gl.BufferData(GL_ARRAY_BUFFER, mesh.vertices.size() * sizeof(PrimitiveMesh::Vertex), mesh.vertices.data(),
@@ -224,10 +228,12 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 drawableSize) {
                                                  nearPlane, farPlane);
     glm::mat4 view = glm::lookAtLH(cameraPosition, cameraPosition + cameraForward, cameraUp);
     viewProj = projection * view;
-    ScreenFit fit = ScreenFit::For(static_cast<float>(drawable.x), static_cast<float>(drawable.y));
+    pixelsPerUnitAtOne = 0.5f * static_cast<float>(drawable.y) * projection[1][1];
+    // The interface's own fit, so the picture sits exactly where the hit test looks.
+    const UiScreenFit fit = UiScreenFit::For(drawable.x, drawable.y);
     screenMatrix = glm::ortho(0.0f, static_cast<float>(drawable.x), static_cast<float>(drawable.y), 0.0f, -1.0f, 1.0f) *
-                   glm::translate(glm::mat4(1.0f), glm::vec3(fit.Offset(), 0.0f)) *
-                   glm::scale(glm::mat4(1.0f), glm::vec3(fit.Scale(), fit.Scale(), 1.0f));
+                   glm::translate(glm::mat4(1.0f), glm::vec3(fit.offset, 0.0f)) *
+                   glm::scale(glm::mat4(1.0f), glm::vec3(fit.scale, fit.scale, 1.0f));
 
     uiVertices.clear();
     uiIndices.clear();
@@ -280,11 +286,14 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 drawableSize) {
 
 void Renderer::PrepareInstances(const RenderFrame& frame) {
     std::fill(std::begin(bucketCount), std::end(bucketCount), 0);
-    auto bucketOf = [](const MeshInstance& m) {
+    auto bucketOf = [this](const MeshInstance& m) {
         bool transparent = m.color.a < 0.999f;
         glm::mat3 basis(m.world);
         bool mirrored = glm::determinant(basis) < 0.0f;
-        return static_cast<int>(m.kind) * 4 + (transparent ? 2 : 0) + (mirrored ? 1 : 0);
+        const float depth = glm::dot(glm::vec3(m.world[3]) - cameraPosition, cameraForward);
+        const PrimitiveDetail detail = DetailFor(m.kind, m.world, depth, pixelsPerUnitAtOne);
+        const int mesh = static_cast<int>(m.kind) * kPrimitiveDetailLevels + static_cast<int>(detail);
+        return mesh * 4 + (transparent ? 2 : 0) + (mirrored ? 1 : 0);
     };
     order.resize(frame.meshes.size());
     for (size_t i = 0; i < frame.meshes.size(); ++i) {
@@ -338,7 +347,7 @@ void Renderer::DrawMeshes(const RenderFrame& frame, bool transparent) {
     if (transparent) gl.Enable(GL_BLEND);
     else gl.Disable(GL_BLEND);
     const size_t stride = kInstanceFloats * sizeof(float);
-    for (int kind = 0; kind < kPrimitiveKindCount; ++kind) {
+    for (int kind = 0; kind < kMeshes; ++kind) {
         for (int mirrored = 0; mirrored < 2; ++mirrored) {
             int bucket = kind * 4 + (transparent ? 2 : 0) + mirrored;
             if (bucketCount[bucket] == 0) continue;
@@ -354,6 +363,7 @@ void Renderer::DrawMeshes(const RenderFrame& frame, bool transparent) {
             gl.DrawElementsInstanced(GL_TRIANGLES, meshIndexCount[kind], GL_UNSIGNED_SHORT, Offset(0),
                                      bucketCount[bucket]);
             ++stats.drawCalls;
+            stats.meshTriangles += meshIndexCount[kind] / 3 * bucketCount[bucket];
         }
     }
     gl.Disable(GL_CULL_FACE);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/FontAtlas.h"
+#include "render/PrimitiveMesh.h"
 #include "render/GlFunctions.h"
 #include "render/Image.h"
 #include "render/RenderFrame.h"
@@ -23,6 +24,7 @@ struct RenderStats {
     int drawCalls = 0;
     int meshInstances = 0;
     int shadowBlobs = 0;
+    int meshTriangles = 0;  // lit mesh triangles submitted, after the level of detail
     int uiQuads = 0;
     int fontPages = 0;
 };
@@ -129,10 +131,12 @@ private:
     GLint shadowViewProj = -1;
     GLint uiMatrix = -1, uiFont = -1, uiSprites = -1, uiFieldPerPixel = -1, uiAtlasSize = -1;
 
-    GLuint meshVao[kPrimitiveKindCount] = {};
-    GLuint meshVbo[kPrimitiveKindCount] = {};
-    GLuint meshIbo[kPrimitiveKindCount] = {};
-    GLsizei meshIndexCount[kPrimitiveKindCount] = {};
+    // One mesh per primitive kind and level of detail, at [kind * kPrimitiveDetailLevels + level].
+    static constexpr int kMeshes = kPrimitiveKindCount * kPrimitiveDetailLevels;
+    GLuint meshVao[kMeshes] = {};
+    GLuint meshVbo[kMeshes] = {};
+    GLuint meshIbo[kMeshes] = {};
+    GLsizei meshIndexCount[kMeshes] = {};
     GLuint instanceVbo = 0;
     GLuint shadowVao = 0, shadowCornerVbo = 0, shadowInstanceVbo = 0;
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
@@ -149,8 +153,9 @@ private:
     std::vector<FontAtlas::PlacedGlyph> placed;
     std::vector<size_t> order;
 
-    // Instances sorted by (kind, transparent, mirrored) so each group is one instanced draw.
-    static constexpr int kBuckets = kPrimitiveKindCount * 4;
+    // Instances sorted by (mesh, transparent, mirrored) so each group is one instanced draw.
+    static constexpr int kBuckets = kMeshes * 4;
+    float pixelsPerUnitAtOne = 1.0f;  // screen pixels one world unit covers at view depth 1
     int bucketStart[kBuckets] = {};
     int bucketCount[kBuckets] = {};
     Phase currentPhase = Phase::Screen;

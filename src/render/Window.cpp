@@ -45,6 +45,14 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
         return nullptr;
     }
     self->windowId = SDL_GetWindowID(self->window);
+    self->fenceSync = reinterpret_cast<decltype(self->fenceSync)>(SDL_GL_GetProcAddress("glFenceSync"));
+    self->clientWaitSync = reinterpret_cast<decltype(self->clientWaitSync)>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    self->deleteSync = reinterpret_cast<decltype(self->deleteSync)>(SDL_GL_GetProcAddress("glDeleteSync"));
+    self->finish = reinterpret_cast<decltype(self->finish)>(SDL_GL_GetProcAddress("glFinish"));
+    if (!self->fenceSync || !self->clientWaitSync || !self->deleteSync) {
+        self->fenceSync = nullptr;
+        spdlog::debug("no GL fences: every present waits for its frame");
+    }
     self->SetVsync(options.vsync);
     // A phone game is watched without touching the screen for long stretches.
     SDL_DisableScreenSaver();
@@ -53,6 +61,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 }
 
 Window::~Window() {
+    if (pendingFence && deleteSync) deleteSync(pendingFence);
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -82,7 +91,23 @@ glm::ivec2 Window::DrawableSize() const {
     return {w, h};
 }
 
-void Window::Present() { SDL_GL_SwapWindow(window); }
+void Window::Present() {
+    SDL_GL_SwapWindow(window);
+    if (!fenceSync) {
+        if (finish) finish();
+        return;
+    }
+    // This frame's fence goes in before waiting on the previous one, so the CPU may build the
+    // next frame while this one rasterises, but never runs two frames ahead.
+    void* fence = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (pendingFence) {
+        // Flush with the wait, or a driver that batches commands may never start on the fence.
+        const unsigned status = clientWaitSync(pendingFence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        if (status == GL_WAIT_FAILED) spdlog::warn("waiting on the previous frame failed");
+        deleteSync(pendingFence);
+    }
+    pendingFence = fence;
+}
 
 bool Window::SetVsync(bool on) {
     if (SDL_GL_SetSwapInterval(on ? 1 : 0) == 0) return true;

@@ -39,10 +39,14 @@ public:
     bool PollEvent(WindowEvent& event);
 
     // Window pixels: pointer positions are in these, so input maps them to the reference
-    // canvas with ScreenFit::For(Size()); the renderer uses DrawableSize() for the same fit.
+    // canvas with UiScreenFit::For(Size()); the renderer uses DrawableSize() for the same fit.
     glm::ivec2 Size() const;
     glm::ivec2 DrawableSize() const;  // GL pixels: larger than Size() on high-DPI screens
+    // Swaps, then waits until the previous frame is drawn: some swaps (offscreen, pbuffers) never
+    // wait, and the frames they queue pile up in the driver's memory. So at most one is in flight.
     void Present();
+    // How many presented frames may still be queued (0 or 1), for tests and benchmarks.
+    int FramesInFlight() const { return pendingFence ? 1 : 0; }
     bool SetVsync(bool on);
 
     GlProcLoader ProcLoader() const;
@@ -63,6 +67,12 @@ private:
 
     SDL_Window* window = nullptr;
     void* context = nullptr;
+    // Fence entry points, fetched once; without them (an old driver) Present falls back to glFinish.
+    void* (*fenceSync)(unsigned condition, unsigned flags) = nullptr;
+    unsigned (*clientWaitSync)(void* sync, unsigned flags, unsigned long long timeout) = nullptr;
+    void (*deleteSync)(void* sync) = nullptr;
+    void (*finish)() = nullptr;
+    void* pendingFence = nullptr;  // the last presented frame's fence
     unsigned windowId = 0;
     std::deque<WindowEvent> queue;
 

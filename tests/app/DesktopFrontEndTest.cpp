@@ -1,12 +1,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/DesktopAudio.h"
 #include "app/DesktopFrontEnd.h"
+#include "data/UI_Config.h"
+#include "data/UserData.h"
 #include "platform/visual/Camera.h"
 #include "platform/visual/MeshRenderer.h"
 #include "platform/core/Platform.h"
@@ -14,6 +19,7 @@
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
+#include "render/AudioDevice.h"
 #include "render/Renderer.h"
 #include "render/Window.h"
 
@@ -156,7 +162,70 @@ TEST(FrontEndWindow, RunsFramesFromWindowEventsAndHandsEverythingBack) {
 
     frontEnd->Detach();
     EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_TRUE);
-    p.Audio().Play(platform::AudioClip{"Shoot"});  // no device behind the engine any more: nothing happens
+    frontEnd->Audio().Device().Mixer().StopAll();
+    const int played = p.Audio().PlayedCount();
+    p.Audio().Play(platform::AudioClip{"Shoot"});
+    EXPECT_EQ(p.Audio().PlayedCount(), played + 1) << "the engine still takes the sound";
+    EXPECT_EQ(frontEnd->Audio().PlayingVoices(), 0) << "but no device is behind it any more";
+}
+
+// The sound switch and a video's silence must reach what the player hears: the mixer's output
+// for a sound already playing, not only the engine's volume number.
+TEST(FrontEndWindow, TheSoundSwitchAndAVideoSilenceTheMixer) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::Platform p{platform::Platform::Options{}};
+    FrontEndOptions options;
+    options.vsync = false;
+    options.assetDirectory = GARRISON_ASSET_DIR;
+    std::string error;
+    auto frontEnd = DesktopFrontEnd::Create(options, error);
+    ASSERT_NE(frontEnd, nullptr) << error;
+    frontEnd->Attach(p);
+    ASSERT_FALSE(frontEnd->Audio().IsSilent());
+    platform::AudioDevice& device = frontEnd->Audio().Device();
+    // A steady tone long enough to outlast the test, whatever the audio thread takes meanwhile.
+    platform::PcmClip tone;
+    tone.sampleRate = device.SampleRate();
+    tone.samples.assign(static_cast<size_t>(device.SampleRate()) * 60, 0.5f);
+    device.AddClip("Tone", tone);
+    auto heard = [&device] {
+        float out[16];
+        device.Mixer().Mix(out, 16, 1);
+        float loudest = 0;
+        for (float v : out) loudest = std::max(loudest, std::abs(v));
+        return loudest;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> silence, restore;
+        float afterwards;
+    };
+    const Case cases[] = {
+        {"SoundSwitch", [] { UserData::CloseSound(); }, [] { UserData::OpenSound(); }, 0.5f},
+        {"Video", [] { UI_Config::IsPauseSound_True(); }, [] { UI_Config::IsPauseSound_False(); }, 0.5f},
+        {"VideoWhileSwitchedOff",
+         [] {
+             UserData::CloseSound();
+             UI_Config::IsPauseSound_True();
+         },
+         [] { UI_Config::IsPauseSound_False(); }, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserData::OpenSound();
+        device.Mixer().StopAll();
+        p.Audio().Play(platform::AudioClip{"Tone"});
+        ASSERT_EQ(frontEnd->Audio().PlayingVoices(), 1);
+        EXPECT_NEAR(heard(), 0.5f, 1e-4f) << "heard at full volume";
+        c.silence();
+        EXPECT_EQ(heard(), 0.0f) << "silenced";
+        c.restore();
+        EXPECT_NEAR(heard(), c.afterwards, 1e-4f);
+    }
+    UserData::OpenSound();
+    frontEnd->Detach();
 }
 
 }  // namespace

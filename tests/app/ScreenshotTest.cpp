@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/GameRun.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -108,12 +109,8 @@ json LabelCanvas(const std::string& text) {
 class Screenshot : public ::testing::Test {
 protected:
     Screenshot() {
-        dir = fs::temp_directory_path() / ("garrison-shot-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = unique.Path();
     }
-    ~Screenshot() override { fs::remove_all(dir); }
 
     Result Run(const std::string& args, const std::string& videoDriver = "offscreen") {
         return GameRun::Start(dir, args, "SDL_VIDEODRIVER=" + videoDriver + " SDL_AUDIODRIVER=dummy");
@@ -169,15 +166,13 @@ protected:
         return total ? static_cast<double>(hits) / total : 0.0;
     }
 
+    testsupport::TempDir unique{"garrison-shot"};
     fs::path dir;
 };
 
 // The CI smoke test: the sandbox scene in a window without a display shows a world of several
 // colours under an interface of several colours, and a known text comes out as text.
 TEST_F(Screenshot, TheSandboxShowsItsWorldItsInterfaceAndText) {
-    const fs::path sandbox = fs::path(GARRISON_SOURCE_DIR) / "assets" / "Scenes" / "Sandbox.json";
-    if (!fs::exists(sandbox)) GTEST_SKIP() << "assets/Scenes/Sandbox.json is not there yet";
-
     const Picture full = Shoot("full", "Sandbox");
     ASSERT_EQ(full.width, 540);
     ASSERT_EQ(full.height, 960);

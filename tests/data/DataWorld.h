@@ -14,6 +14,7 @@
 #include "platform/core/Platform.h"
 #include "platform/core/PlatformScene.h"
 #include "platform/core/SceneObject.h"
+#include "support/TempDir.h"
 
 // A small world for data-layer tests: a Platform over a temporary asset folder holding
 // six small valid tables, the templates they name and two language files, with the
@@ -22,20 +23,13 @@
 class DataWorld : public ::testing::Test {
 protected:
     DataWorld() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = std::filesystem::temp_directory_path() /
-               ("garrison-data-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+        root = unique.Path();
         WriteValidContent();
         Open();
     }
     ~DataWorld() override {
         world.reset();  // destroys UI_Config first, which clears its statics
         StaticData::deleteall = 0;
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 
     // The same device started again: a new context over the same assets, with the save
@@ -108,6 +102,7 @@ protected:
     platform::PlatformPrefs& Prefs() { return world->Prefs(); }
     platform::PlatformApp& App() { return world->App(); }
 
+    testsupport::TempDir unique{"garrison-data"};
     std::filesystem::path root;
     std::unique_ptr<platform::Platform> world;
 };

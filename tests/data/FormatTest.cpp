@@ -42,7 +42,9 @@ TEST(InvariantFormatTest, FloatTextHasAtMostSevenSignificantDigitsAndTheInvarian
         EXPECT_EQ(InvariantFormat::Float(c.value), c.text) << "value " << c.value;
 }
 
-TEST(InvariantFormatTest, ParsesOnlyWholeNumbers) {
+// A number parses only when the whole text is one (spaces around it aside); an int only when it
+// is a whole number that fits.
+TEST(InvariantFormatTest, ParsesOnlyTextsThatAreWhollyANumber) {
     struct Case {
         const char* text;
         bool ok;
@@ -62,11 +64,21 @@ TEST(InvariantFormatTest, ParsesOnlyWholeNumbers) {
         else
             EXPECT_EQ(out, -99) << "a failed parse leaves the output alone: " << c.text;
     }
-    int i = 0;
-    EXPECT_TRUE(InvariantFormat::ParseInt("-12", i));
-    EXPECT_EQ(i, -12);
-    EXPECT_FALSE(InvariantFormat::ParseInt("1.0", i));
-    EXPECT_FALSE(InvariantFormat::ParseInt("99999999999", i));
+    struct IntCase {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const IntCase ints[] = {
+        {"-12", true, -12}, {"0", true, 0},         {"2147483647", true, 2147483647},
+        {"1.5", false, 0},  {"1.0", false, 0},      {"1e3", false, 0},
+        {"", false, 0},     {"12x", false, 0},      {"99999999999", false, 0},
+    };
+    for (const IntCase& c : ints) {
+        int out = -99;
+        EXPECT_EQ(InvariantFormat::ParseInt(c.text, out), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(out, c.ok ? c.value : -99) << c.text;
+    }
 }
 
 TEST(InvariantFormatTest, EveryFloatTextReadsBackToSevenDigits) {

@@ -154,11 +154,51 @@ TEST_F(ObjPoolTest, DespawnedInstancesAreReused) {
     EXPECT_EQ(Engine().TotalCount("Gold_1"), total - 1);
 }
 
-TEST_F(ObjPoolTest, DestroyingThePoolClearsTheInstance) {
-    ObjPool* pool = MakePool({});
-    Scene().Destroy(&pool->Object());
+// The game's pools cull returned pieces every two seconds, five at most per pass, down to five
+// kept: a burst of drops does not keep its instances for the rest of the run.
+TEST_F(ObjPoolTest, ReturnedPiecesAreCulledInPassesDownToFiveAndPiecesInUseStay) {
+    const platform::Template* gold = MakeTemplate("Gold_1");
+    ObjPool* pool = MakePool({gold});
     Frame();
-    EXPECT_EQ(ObjPool::instance, nullptr);
+    std::vector<platform::SceneObject*> burst;
+    for (int i = 0; i < 14; ++i) burst.push_back(pool->GetPoolObj(gold));
+    for (size_t i = 2; i < burst.size(); ++i) pool->OnDespawn(burst[i]);
+    burst[0]->SetActive(false);  // picked up and carried: still in use
+    ASSERT_EQ(Engine().FreeCount("Gold_1"), 12);
+    auto seconds = [this](double s) {
+        for (int i = 0; i < static_cast<int>(s * 60 + 0.5); ++i) Frame();
+    };
+    seconds(1.9);
+    EXPECT_EQ(Engine().FreeCount("Gold_1"), 12) << "not before two seconds";
+    seconds(0.2);
+    EXPECT_EQ(Engine().FreeCount("Gold_1"), 7) << "five in the first pass";
+    seconds(2.0);
+    EXPECT_EQ(Engine().FreeCount("Gold_1"), 5) << "then only down to five";
+    seconds(6.0);
+    EXPECT_EQ(Engine().FreeCount("Gold_1"), 5);
+    EXPECT_EQ(Engine().LiveCount("Gold_1"), 2) << "the carried and the lying piece are never culled";
+    EXPECT_EQ(pool->GetPoolObj(gold)->Name(), "Gold_1") << "a culled pool still spawns";
+}
+
+// The instance static follows the live pool: destroying it clears the static, destroying a
+// stale one (a second start scene's pool, say) leaves the live one reachable.
+TEST_F(ObjPoolTest, DestroyingAPoolClearsTheInstanceOnlyIfItIsTheLiveOne) {
+    struct Case {
+        const char* name;
+        bool destroyLive;
+    };
+    for (const Case& c : {Case{"TheLivePool", true}, Case{"AStalePool", false}}) {
+        SCOPED_TRACE(c.name);
+        ObjPool* stale = MakePool({});
+        ObjPool* live = MakePool({});
+        ASSERT_EQ(ObjPool::instance, live) << "the latest to wake is the instance";
+        Scene().Destroy(&(c.destroyLive ? live : stale)->Object());
+        Frame();
+        EXPECT_EQ(ObjPool::instance, c.destroyLive ? nullptr : live);
+        Scene().Destroy(&(c.destroyLive ? stale : live)->Object());
+        Frame();
+        EXPECT_EQ(ObjPool::instance, nullptr);
+    }
 }
 
 }  // namespace

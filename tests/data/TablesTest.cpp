@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -414,15 +416,33 @@ TEST_F(ShippedContentTest, TablesLoadAndTheirReferencesHold) {
     world.App().SetToday("2024-03-07");
     world.Scene().CreateObject("Canvas")->Add<UI_Config>();
     ASSERT_TRUE(UI_Config::IsLoadedDone()) << UI_Config::loadError;
-    EXPECT_EQ(UI_Config::levelConfig.levels.size(), 6u);
-    EXPECT_EQ(UI_Config::playerLevelConfig.levelDatas.size(), 5u);
+    // The campaign's size is the designers' to change: only its shape is checked here.
+    ASSERT_FALSE(UI_Config::levelConfig.levels.empty());
+    ASSERT_FALSE(UI_Config::playerLevelConfig.levelDatas.empty());
+    int lastLevel = 0;
     for (const LevelData& l : UI_Config::levelConfig.levels) {
-        EXPECT_GE(l.sceneID, 1);
+        const std::string scene = "Scenes/GameScene_" + std::to_string(l.sceneID) + ".json";
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(GARRISON_ASSET_DIR) / scene))
+            << "level " << l.level << " plays in " << scene;
         EXPECT_LE(l.sceneID, StaticData::loadSum) << "level " << l.level;
+        lastLevel = std::max(lastLevel, l.level);
     }
-    // The replay pool (startRandomLevel up to the last level) must exist.
-    for (int level = StaticData::startRandomLevel; level <= 6; ++level)
-        EXPECT_NE(UI_Config::GetLevelData(level), nullptr);
+    // Every level from the first to the last is there, the replay pool (startRandomLevel up to
+    // the last level) among them.
+    EXPECT_LE(StaticData::startRandomLevel, lastLevel) << "the replay pool must not be empty";
+    for (int level = 1; level <= lastLevel; ++level) {
+        const LevelData* data = UI_Config::GetLevelData(level);
+        ASSERT_NE(data, nullptr) << "level " << level;
+        EXPECT_EQ(data->level, level) << "found by its own number";
+    }
+    int lastCommanderLevel = 0;
+    for (const PlayerLevelData& d : UI_Config::playerLevelConfig.levelDatas)
+        lastCommanderLevel = std::max(lastCommanderLevel, d.level);
+    for (int level = 1; level <= lastCommanderLevel; ++level) {
+        const PlayerLevelData* data = UI_Config::GetPlayerLevelData(level);
+        ASSERT_NE(data, nullptr) << "commander level " << level;
+        EXPECT_EQ(data->level, level);
+    }
     for (const EnemyData& e : UI_Config::enemyConfig.enemies)
         EXPECT_EQ(e.prefab, "Prefabs/Level/Level_" + std::to_string(e.id));
     // Every player soldier's upgrade line must reach one step past the first tier.

@@ -223,56 +223,49 @@ TEST_F(UserDataTest, PointListsRoundTripInTheSlashForm) {
         << "types apart";
 }
 
-TEST_F(UserDataTest, StoredListTextsReadByTheTripleRule) {
-    struct Case {
-        const char* text;
-        std::vector<glm::vec3> points;
-    };
-    const std::vector<Case> cases = {
-        {"", {}},
-        {"1/2", {}},
-        {"1/2/3/4", {{1, 2, 3}}},
-        {"1/2/3/4/5", {{1, 2, 3}}},
-        {"1/2/3/", {{1, 2, 3}}},
-        {"1/2/3/4/5/6", {{1, 2, 3}, {4, 5, 6}}},
-        // Damaged texts: an unreadable triple is skipped, the rest survives.
-        {"1/x/3/4/5/6", {{4, 5, 6}}},
-        {"1//3/4/5/6", {{4, 5, 6}}},
-        {"1,5/2/3", {}},
-        {"NaN/0/0/7/8/9", {{7, 8, 9}}},
-        {"garbage", {}},
-    };
-    for (const Case& c : cases) {
-        Prefs().SetString("FallGoldPos_1", c.text);
-        const auto before = Prefs().Entries();
-        EXPECT_EQ(UserData::GetFallGoldPosList(1), c.points) << '"' << c.text << '"';
-        EXPECT_EQ(Prefs().Entries(), before) << "reading never writes: " << c.text;
-    }
-}
-
-TEST_F(UserDataTest, SoldierListsRoundTripAndReadByTheTripleRule) {
+TEST_F(UserDataTest, SoldierListsRoundTripInTheSlashForm) {
     const std::vector<SoldierPosData> soldiers = {{0, 1, 101}, {2, 0, 113}};
     UserData::SetHasPlayerSoldier(soldiers);
     EXPECT_EQ(Prefs().GetString("HasPlayerSoldier"), "0/1/101/2/0/113");
     EXPECT_EQ(UserData::GetHasPlayerSoldier(), soldiers);
     UserData::SetHasPlayerSoldier({});
     EXPECT_EQ(Prefs().GetString("HasPlayerSoldier", "unset"), "");
+}
 
+// Both stored lists read a text as slash-separated triples: a trailing part triple is dropped, a
+// triple with a part its list cannot read (points: a float; soldiers: an int) is skipped and the
+// rest survives. Reading never writes the store.
+TEST_F(UserDataTest, BothListEncodingsReadStoredTextsByTheTripleRule) {
     struct Case {
         const char* text;
+        std::vector<glm::vec3> points;
         std::vector<SoldierPosData> soldiers;
     };
     const std::vector<Case> cases = {
-        {"1/2", {}},
-        {"1/2/3/4", {{1, 2, 3}}},
-        {"a/b/c/1/2/3", {{1, 2, 3}}},
-        {"1/2/3.5/4/5/6", {{4, 5, 6}}},
-        {"1/2/99999999999/4/5/6", {{4, 5, 6}}},
+        {"", {}, {}},
+        {"1/2", {}, {}},
+        {"1/2/3/4", {{1, 2, 3}}, {{1, 2, 3}}},
+        {"1/2/3/4/5", {{1, 2, 3}}, {{1, 2, 3}}},
+        {"1/2/3/", {{1, 2, 3}}, {{1, 2, 3}}},
+        {"1/2/3/4/5/6", {{1, 2, 3}, {4, 5, 6}}, {{1, 2, 3}, {4, 5, 6}}},
+        {"1/x/3/4/5/6", {{4, 5, 6}}, {{4, 5, 6}}},
+        {"a/b/c/1/2/3", {{1, 2, 3}}, {{1, 2, 3}}},
+        {"1//3/4/5/6", {{4, 5, 6}}, {{4, 5, 6}}},
+        {"NaN/0/0/7/8/9", {{7, 8, 9}}, {{7, 8, 9}}},
+        {"1,5/2/3", {}, {}},
+        {"garbage", {}, {}},
+        // Where the two kinds part: a fraction or a huge number is a point's, never a soldier's.
+        {"1/2/3.5/4/5/6", {{1, 2, 3.5f}, {4, 5, 6}}, {{4, 5, 6}}},
+        {"1/2/99999999999/4/5/6", {{1, 2, 99999999999.0f}, {4, 5, 6}}, {{4, 5, 6}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        Prefs().SetString("FallGoldPos_1", c.text);
         Prefs().SetString("HasPlayerSoldier", c.text);
-        EXPECT_EQ(UserData::GetHasPlayerSoldier(), c.soldiers) << '"' << c.text << '"';
-        EXPECT_EQ(Prefs().GetString("HasPlayerSoldier"), c.text) << "left as stored";
+        const auto before = Prefs().Entries();
+        EXPECT_EQ(UserData::GetFallGoldPosList(1), c.points);
+        EXPECT_EQ(UserData::GetHasPlayerSoldier(), c.soldiers);
+        EXPECT_EQ(Prefs().Entries(), before) << "reading never writes";
     }
 }
 

@@ -154,19 +154,42 @@ TEST_F(AdsLocalNetwork, ShowThatCannotPlayIsAnsweredWithFailedToShow) {
     EXPECT_EQ(ads.Overlay().ad, first->Id());
 }
 
-TEST(AdsLocalNetworkShow, ShowFailureRateOfOneNeverOpensTheOverlay) {
-    AdsSettings settings = QuietSettings();
-    settings.showFailureRate = 1;
-    Random random(3);
-    LocalAdNetwork ads(settings, random);
-    EventLog log;
-    auto ad = ads.CreateRewarded("test-rewarded", log.Rewarded("A"));
-    ad->LoadDefault();
-    for (int i = 0; i < 8; ++i) ads.Update(0.25);
-    ad->Show();
-    ads.Update(0);
-    EXPECT_EQ(log.lines, Lines({"A loaded", "A failed to show: video could not be played"}));
-    EXPECT_FALSE(ads.Overlay().showing);
+// The show failure rate decides how many loaded videos play; a failed one never opens the overlay
+// and says why.
+TEST(AdsLocalNetworkRates, ShowFailureRateDecidesHowManyLoadedVideosPlay) {
+    struct Case {
+        const char* name;
+        double showFailureRate;
+        int minPlayed, maxPlayed;  // of 40
+    };
+    const Case cases[] = {{"never fails", 0, 40, 40}, {"always fails", 1, 0, 0}, {"fails half the time", 0.5, 10, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsSettings settings = QuietSettings();
+        settings.showFailureRate = c.showFailureRate;
+        Random random(3);
+        LocalAdNetwork ads(settings, random);
+        int played = 0;
+        for (int i = 0; i < 40; ++i) {
+            EventLog log;
+            auto ad = ads.CreateRewarded("test-rewarded", log.Rewarded("A"));
+            ad->LoadDefault();
+            for (int k = 0; k < 8; ++k) ads.Update(0.25);
+            ASSERT_EQ(log.lines, Lines({"A loaded"}));
+            ad->Show();
+            ads.Update(0);
+            if (ads.Overlay().showing) {
+                ++played;
+                EXPECT_EQ(log.lines.back(), "A opening");
+                for (int k = 0; k < 44; ++k) ads.Update(0.25);  // watched to the end
+                EXPECT_FALSE(ads.Overlay().showing);
+            } else {
+                EXPECT_EQ(log.lines.back(), "A failed to show: video could not be played");
+            }
+        }
+        EXPECT_GE(played, c.minPlayed);
+        EXPECT_LE(played, c.maxPlayed);
+    }
 }
 
 TEST(AdsLocalNetworkRates, FillAndFailureRatesDecideHowManyLoadsSucceed) {

@@ -14,6 +14,7 @@
 
 #include "platform/services/JsonLinesAnalytics.h"
 #include "platform/services/ServiceSettings.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -49,13 +50,10 @@ std::vector<json> ReadJsonLines(const fs::path& file) {
 class AnalyticsJsonLines : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              fmt::format("garrison-analytics-{}-{}", getpid(),
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = unique.Path() / "analytics";  // the sinks make it themselves
     }
-    void TearDown() override { fs::remove_all(dir); }
 
+    testsupport::TempDir unique{"garrison-analytics"};
     fs::path dir;
 };
 

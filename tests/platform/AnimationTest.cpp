@@ -9,6 +9,7 @@
 
 #include "platform/animation/AnimationController.h"
 #include "platform/core/Platform.h"
+#include "support/TempDir.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -129,9 +130,7 @@ class AnimationTemplate : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { BehaviourTypes::Register<AnimationController>("AnimationController"); }
     AnimationTemplate() {
-        root = fs::temp_directory_path() / ("garrison-anim-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = unique.Path();
         fs::create_directories(root / "Prefabs");
         Platform::Options options;
         options.assetRoot = root;
@@ -139,7 +138,6 @@ protected:
     }
     ~AnimationTemplate() override {
         platform.reset();
-        fs::remove_all(root);
     }
     const Template* Load(const std::string& components, std::string& error) {
         std::ofstream(root / "Prefabs/Unit.json")
@@ -147,6 +145,7 @@ protected:
         return platform->Resources().LoadTemplate("Prefabs/Unit", error);
     }
 
+    testsupport::TempDir unique{"garrison-anim"};
     fs::path root;
     std::unique_ptr<Platform> platform;
 };

@@ -11,6 +11,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PlatformPhysics.h"
 #include "platform/physics/SphereCollider.h"
+#include "support/TempDir.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -69,7 +70,8 @@ TEST(PhysicsLayerTable, IsSetBeforeCollidersAndRefusedLoudlyAfter) {
 }
 
 TEST(PhysicsLayerTable, ProjectSettingsLoadedAfterCollidersFailNamingTheFile) {
-    const fs::path root = fs::temp_directory_path() / ("garrison-layers-" + std::to_string(::getpid()));
+    const testsupport::TempDir unique("garrison-layers");
+    const fs::path root = unique.Path();
     fs::create_directories(root / "Settings");
     std::ofstream(root / "Settings" / "Project.json") << kTable;
     Platform::Options options;
@@ -81,7 +83,6 @@ TEST(PhysicsLayerTable, ProjectSettingsLoadedAfterCollidersFailNamingTheFile) {
     EXPECT_FALSE(p.LoadProjectSettings(error));
     EXPECT_NE(error.find("Project.json"), std::string::npos) << error;
     EXPECT_NE(error.find("load the project settings before creating any collider"), std::string::npos) << error;
-    fs::remove_all(root);
 }
 
 TEST(PhysicsLayerTable, AColliderOnALayerOutsideTheTableIsRefusedUntilItsLayerIsValid) {

@@ -16,10 +16,10 @@ namespace {
 class PoolFixture : public ::testing::Test {
 protected:
     // One pool of a small code-built template with the given settings.
-    void MakePool(PoolOptions settings, const std::string& name = "Gold") {
+    void MakePool(PoolOptions settings, const std::string& name = "Gold", const std::string& folder = "Prefabs/") {
         SceneObject* root = p.Scene().CreateDetached(name);
         p.Scene().CreateDetached("Shine", root);
-        prefab = std::make_unique<Template>("Prefabs/" + name, root);
+        prefab = std::make_unique<Template>(folder + name, root);
         prefabs.push_back(prefab);
         settings.prefab = prefab.get();
         options = std::make_shared<PoolOptions>(settings);
@@ -138,6 +138,67 @@ TEST_F(PoolFixture, CullingDestroysReturnedInstancesOnlyAboveTheThreshold) {
     Seconds(3);
     EXPECT_EQ(pool.FreeCount("Gold"), 1);
     EXPECT_EQ(pool.LiveCount("Gold"), 2) << "instances in use stay, active or not";
+}
+
+// Returns `n` spawned instances at once, so they are all free for culling.
+void SpawnAndReturn(PlatformPool& pool, const std::string& name, int n) {
+    std::vector<SceneObject*> out;
+    for (int i = 0; i < n; ++i) out.push_back(pool.Spawn(name));
+    for (SceneObject* o : out) pool.Despawn(o);
+}
+
+TEST_F(PoolFixture, CullingWaitsForItsDelayAndCanBeSwitchedOff) {
+    struct Case {
+        const char* name;
+        bool cull;
+        int delay;
+        float quiet;     // seconds after which nothing may be culled yet
+        int freeAfter;   // free instances a little after the delay
+    };
+    const Case cases[] = {
+        {"EveryTwoSeconds", true, 2, 1.8f, 3},
+        {"EveryFourSeconds", true, 4, 3.8f, 3},
+        {"Off", false, 1, 5.0f, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolOptions settings;
+        settings.preloadAmount = 0;
+        settings.cullDespawned = c.cull;
+        settings.cullAbove = 3;
+        settings.cullDelay = c.delay;
+        settings.cullMaxPerPass = 10;
+        MakePool(settings, c.name);
+        SceneObject* held = pool.Spawn(c.name);  // the oldest, still in use when the others return
+        held->SetActive(false);
+        SpawnAndReturn(pool, c.name, 8);
+        Seconds(c.quiet);
+        EXPECT_EQ(pool.FreeCount(c.name), 8) << "no pass before the delay";
+        Seconds(static_cast<float>(c.delay) - c.quiet + 0.25f);
+        EXPECT_EQ(pool.FreeCount(c.name), c.freeAfter);
+        EXPECT_EQ(pool.LiveCount(c.name), 1) << "the oldest is in use: never culled";
+        EXPECT_TRUE(pool.IsPooled(held));
+    }
+}
+
+TEST_F(PoolFixture, TemplatesWithTheSameNameShareOnePool) {
+    PoolOptions settings;
+    settings.preloadAmount = 1;
+    MakePool(settings, "Gold", "Prefabs/Base/");
+    const Template* first = prefab.get();
+    MakePool(settings, "Gold", "Prefabs/Enemy/");  // another file, the same object name
+    EXPECT_EQ(pool.TotalCount("Gold"), 1) << "the second preloads nothing: it has no pool of its own";
+    SceneObject* a = pool.Spawn("Gold");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Parent()->ChildCount(), 1) << "no hidden second set of instances under the holder";
+    SceneObject* b = pool.Spawn("Gold");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(pool.LiveCount("Gold"), 2) << "both counted in the one pool";
+    EXPECT_NE(a->Find("Shine"), nullptr);
+    EXPECT_EQ(a->Name(), first->Root()->Name());
+    pool.DespawnAll();
+    EXPECT_EQ(pool.FreeCount("Gold"), 2);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -549,8 +551,24 @@ bool ReadRound(int fd, int& round) {
     return true;
 }
 
+// The kill points come from a fresh seed each run, printed so a failure can be replayed with
+// GARRISON_TEST_SEED=<seed>.
+uint32_t KillSeed() {
+    if (const char* fixed = std::getenv("GARRISON_TEST_SEED")) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(fixed, &end, 10);
+        if (end != fixed && *end == '\0') return static_cast<uint32_t>(value);
+        ADD_FAILURE() << "GARRISON_TEST_SEED is not a whole number: " << fixed;
+    }
+    return std::random_device{}();
+}
+
 TEST_F(SqlitePrefsTest, AWriterKilledAtARandomMomentLeavesAConsistentStore) {
-    std::mt19937 rng(std::random_device{}());
+    const uint32_t seed = KillSeed();
+    std::fprintf(stderr, "kill points from seed %u (replay with GARRISON_TEST_SEED=%u)\n", seed, seed);
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("GARRISON_TEST_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<int> roundsBeforeKill(1, 400);
     for (int iteration = 0; iteration < 6; ++iteration) {
         const int killAfter = roundsBeforeKill(rng);

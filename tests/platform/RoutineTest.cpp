@@ -9,6 +9,9 @@ using namespace platform;
 
 namespace {
 
+// The latest step, or a marker when none ran: a routine that never starts fails, not crashes.
+std::string Last(const std::vector<std::string>& steps) { return steps.empty() ? "<no step>" : steps.back(); }
+
 class Runner : public Behaviour {
 public:
     std::vector<std::string> steps;
@@ -69,28 +72,28 @@ TEST_F(RoutineFixture, EachWaitResumesAtItsPoint) {
     runner->StartRoutine(runner->Waits());
     EXPECT_EQ(runner->steps, (std::vector<std::string>{"begin"})) << "runs at once up to the first wait";
     Frames(1);
-    EXPECT_EQ(runner->steps.back(), "frame");
+    EXPECT_EQ(Last(runner->steps), "frame");
     Frames(29);  // 0.48 s after the seconds-wait began
-    EXPECT_EQ(runner->steps.back(), "frame");
+    EXPECT_EQ(Last(runner->steps), "frame");
     Frames(2);
-    EXPECT_EQ(runner->steps.back(), "seconds");
+    EXPECT_EQ(Last(runner->steps), "seconds");
     Frames(3);
-    EXPECT_EQ(runner->steps.back(), "seconds");
+    EXPECT_EQ(Last(runner->steps), "seconds");
     runner->flag = true;
     Frames(1);
-    EXPECT_EQ(runner->steps.back(), "condition");
+    EXPECT_EQ(Last(runner->steps), "condition");
     Frames(2);
-    EXPECT_EQ(runner->steps.back(), "end");
+    EXPECT_EQ(Last(runner->steps), "end");
 }
 
 TEST_F(RoutineFixture, SecondWaitsStopAtTimeScaleZero) {
     runner->StartRoutine(runner->Child());
     platform.Scene().GetClock().SetTimeScale(0);
     Frames(120);
-    EXPECT_EQ(runner->steps.back(), "child begin");
+    EXPECT_EQ(Last(runner->steps), "child begin");
     platform.Scene().GetClock().SetTimeScale(1);
     Frames(10);
-    EXPECT_EQ(runner->steps.back(), "child end");
+    EXPECT_EQ(Last(runner->steps), "child end");
 }
 
 TEST_F(RoutineFixture, AwaitingAnotherRoutineGoesOnWhenItEnds) {
@@ -144,7 +147,7 @@ TEST_F(RoutineFixture, ABehaviourDestroyedAloneIsNeverResumedByTheRoutineItWaite
     platform.Scene().DestroyBehaviour(waiter);
     Frames(12);  // the awaited routine ends here; the freed waiter must not run
     EXPECT_FALSE(gone);
-    EXPECT_EQ(slow->steps.back(), "child end");
+    EXPECT_EQ(Last(slow->steps), "child end");
     EXPECT_EQ(platform.Scene().Routines().Count(), 0u);
     EXPECT_EQ(runner->steps.size(), 0u) << "the object's other behaviour is untouched";
 }

@@ -78,7 +78,9 @@ TEST_F(SceneFixture, DisabledBehaviourAwakesButDoesNotEnableOrStart) {
     p->SetEnabled(true);
     EXPECT_EQ(Take(), (Lines{"a.OnEnable"}));
     Frames(1);
-    EXPECT_EQ(Take().front(), "a.Start");
+    const Lines started = Take();
+    ASSERT_FALSE(started.empty()) << "never started";
+    EXPECT_EQ(started.front(), "a.Start");
 }
 
 TEST_F(SceneFixture, DeactivatingAParentDisablesTheSubtreeButKeepsChildFlags) {
@@ -158,6 +160,44 @@ TEST_F(SceneFixture, FixedStepsFollowScaledTime) {
     }
 }
 
+// What every behaviour and timer sees of a long frame (a stall, a breakpoint, a phone waking):
+// at most a third of a second, scaled afterwards; a negative frame time counts as none.
+TEST_F(SceneFixture, FrameTimeSeenByTheGameIsCappedThenScaled) {
+    class DeltaProbe : public Behaviour {
+    public:
+        float seen = -1;
+        void Update() override { seen = Scene().GetClock().DeltaTime(); }
+    };
+    struct Case {
+        double real;
+        float scale;
+        double unscaled;  // what the frame counts as
+    };
+    const Case cases[] = {{0.1, 1.0f, 0.1}, {5.0, 1.0f, 1.0 / 3.0}, {5.0, 0.5f, 1.0 / 3.0}, {-1.0, 1.0f, 0.0}};
+    DeltaProbe* probe = scene.CreateObject("probe")->Add<DeltaProbe>();
+    Frames(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.real << " s at scale " << c.scale);
+        Clock& clock = scene.GetClock();
+        clock.SetTimeScale(c.scale);
+        const double time = clock.Time(), unscaledTime = clock.UnscaledTime();
+        platform.Frame(c.real);
+        EXPECT_NEAR(probe->seen, c.unscaled * c.scale, 1e-6);
+        EXPECT_NEAR(clock.UnscaledDeltaTime(), c.unscaled, 1e-6);
+        EXPECT_NEAR(clock.Time() - time, c.unscaled * c.scale, 1e-6) << "game time";
+        EXPECT_NEAR(clock.UnscaledTime() - unscaledTime, c.unscaled, 1e-6) << "real time";
+    }
+    // A delayed destroy counts the capped time too: five seconds of stall are a third of one.
+    scene.GetClock().SetTimeScale(1.0f);
+    SceneObject* o = scene.CreateObject("timed");
+    Ref<SceneObject> ref(o);
+    scene.Destroy(o, 0.5f);
+    platform.Frame(5.0);
+    EXPECT_TRUE(ref) << "a stall does not skip the rest of its life";
+    platform.Frame(0.2);
+    EXPECT_FALSE(ref);
+}
+
 TEST_F(SceneFixture, LongFramesAreCappedToAThirdOfASecond) {
     SceneObject* o = scene.CreateObject("counter");
     StepCounter* counter = o->Add<StepCounter>();
@@ -168,12 +208,27 @@ TEST_F(SceneFixture, LongFramesAreCappedToAThirdOfASecond) {
     EXPECT_GE(counter->steps, 16);
 }
 
-TEST_F(SceneFixture, OnlyTypesWithHooksAreVisitedEachFrame) {
-    EXPECT_FALSE(BehaviourType::Of<Quiet>().hooks.update);
-    EXPECT_FALSE(BehaviourType::Of<Quiet>().hooks.fixedUpdate);
-    EXPECT_TRUE(BehaviourType::Of<Probe>().hooks.update);
-    EXPECT_TRUE(BehaviourType::Of<StepCounter>().hooks.fixedUpdate);
-    EXPECT_FALSE(BehaviourType::Of<StepCounter>().hooks.update);
+// Each type gets exactly the per-frame hooks it defines, once a frame, also when it inherits
+// them; a type without any is left out of the passes.
+class OnlyLate : public Behaviour {
+public:
+    void LateUpdate() override { Note(Object().Name() + ".LateUpdate"); }
+};
+class InheritsHooks : public Probe {};
+
+TEST_F(SceneFixture, EachTypeIsVisitedForTheHooksItDefines) {
+    scene.CreateObject("late")->Add<OnlyLate>();
+    scene.CreateObject("inherited")->Add<InheritsHooks>();
+    scene.CreateObject("quiet")->Add<Quiet>();
+    Frames(1);
+    Take();
+    platform.Frame(0.02);  // exactly one fixed step
+    platform.Frame(0.02);
+    EXPECT_EQ(Take(), (Lines{"inherited.FixedUpdate", "inherited.Update", "late.LateUpdate", "inherited.LateUpdate",
+                             "inherited.FixedUpdate", "inherited.Update", "late.LateUpdate", "inherited.LateUpdate"}));
+    EXPECT_FALSE(BehaviourType::Of<Quiet>().hooks.update || BehaviourType::Of<Quiet>().hooks.fixedUpdate ||
+                 BehaviourType::Of<Quiet>().hooks.lateUpdate)
+        << "a hook-less type is kept out of the per-frame lists";
 }
 
 // Spawns and destroys from inside a pass: the pass must not be disturbed.
@@ -200,6 +255,7 @@ TEST_F(SceneFixture, ObjectsSpawnedDuringAPassStartNextFrame) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "spawned.Update"), 0) << "not updated before its start";
     Frames(1);
     lines = Take();
+    ASSERT_FALSE(lines.empty()) << "the spawned object was never started";
     EXPECT_EQ(lines.front(), "spawned.Start");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Platform.h"
+#include "support/TempDir.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -29,6 +30,17 @@ public:
         f.Add("other", &Linker::other);
         f.Add("parts", &Linker::parts);
         f.Required("power", &Linker::power);
+    }
+};
+
+// An icon that names a sprite, as interface images do.
+class Badge : public Behaviour {
+public:
+    Sprite icon;
+    std::vector<Sprite> extras;
+    static void DescribeFields(FieldList& f) {
+        f.Add("icon", &Badge::icon);
+        f.Add("extras", &Badge::extras);
     }
 };
 
@@ -75,16 +87,14 @@ protected:
         BehaviourTypes::Register<Recorder>("Recorder");
         BehaviourTypes::Register<Item>("Item");
         BehaviourTypes::Register<Anchor>("Anchor");
+        BehaviourTypes::Register<Badge>("Badge");
     }
     AssetFixture() {
-        root = fs::temp_directory_path() / ("garrison-assets-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = unique.Path() / "assets";  // its parent is ours too, for the escape checks
         fs::create_directories(root / "Prefabs");
         fs::create_directories(root / "Scenes");
         order.clear();
     }
-    ~AssetFixture() override { fs::remove_all(root); }
 
     void Write(const std::string& path, const std::string& text) {
         fs::create_directories((root / path).parent_path());
@@ -97,6 +107,7 @@ protected:
         return *platform;
     }
 
+    testsupport::TempDir unique{"garrison-assets"};
     fs::path root;
     std::unique_ptr<Platform> platform;
 };
@@ -163,6 +174,40 @@ TEST_F(AssetFixture, BrokenFilesNameTheFileThePlaceAndTheReason) {
     }
 }
 
+// With the sprite library's check in place (as at start-up), a sprite name that is not in the
+// library stops the load at its place; without a check (tools, tests) any name passes.
+TEST_F(AssetFixture, SpriteNamesAreCheckedAgainstTheLibraryWhenItIsKnown) {
+    struct Row {
+        const char* components;
+        bool checked;
+        const char* expectedPart;  // null: loads
+    };
+    const Row rows[] = {
+        {R"([{"type": "Badge", "icon": "Gold_1"}])", true, nullptr},
+        {R"([{"type": "Badge", "icon": ""}])", true, nullptr},
+        {R"([{"type": "Badge", "icon": "Gold_9"}])", true, "Badge.json: /components/0/icon: unknown sprite \"Gold_9\""},
+        {R"([{"type": "Badge", "extras": ["Gold_1", "Nope"]}])", true, "/components/0/extras/1: unknown sprite \"Nope\""},
+        {R"([{"type": "Badge", "icon": 3}])", true, "/components/0/icon: expected a sprite name"},
+        {R"([{"type": "Badge", "icon": "Gold_9"}])", false, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.components);
+        Write("Prefabs/Badge.json", std::string(R"({"name": "B", "components": )") + row.components + "}");
+        Platform& p = Make();
+        if (row.checked)
+            p.Resources().SetSpriteCheck([](const std::string& name) { return name == "Gold_1"; });
+        std::string error;
+        const Template* t = p.Resources().LoadTemplate("Prefabs/Badge", error);
+        if (!row.expectedPart) {
+            EXPECT_TRUE(t) << error;
+        } else {
+            EXPECT_FALSE(t);
+            EXPECT_NE(error.find(row.expectedPart), std::string::npos) << "got: " << error;
+        }
+        platform.reset();
+    }
+}
+
 TEST_F(AssetFixture, ResourcePathsCannotLeaveTheAssetRoot) {
     Write("Config/A.json", "{}");
     fs::create_directories(root.parent_path() / "outside-garrison");
@@ -175,7 +220,6 @@ TEST_F(AssetFixture, ResourcePathsCannotLeaveTheAssetRoot) {
                             "Config/link.txt", ""}) {
         EXPECT_FALSE(p.Resources().ReadText(bad, error)) << bad;
     }
-    fs::remove_all(root.parent_path() / "outside-garrison");
 }
 
 TEST_F(AssetFixture, StartSceneCreatesEverythingBeforeAnyStart) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -143,6 +145,47 @@ protected:
     PlatformTween tweens{p.Scene()};
     SceneObject* object = p.Scene().CreateObject("piece");
 };
+
+// Every kind of tween eases out-quadratically unless told otherwise: 1 - (1 - t)^2 of the way
+// at progress t, against t for a linear one.
+TEST_F(TweenFixture, EveryKindOfTweenEasesOutQuadraticallyUnlessGivenAnotherCurve) {
+    float value = 0;
+    SceneObject* scaled = p.Scene().CreateObject("scaled");
+    SceneObject* moved = p.Scene().CreateObject("moved");
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> starts = {
+        {"Float",
+         [&](bool linear) {
+             Tween t = tweens.Float(0, 1, 1, [&value](float v) { value = v; });
+             if (linear) t.SetEase(Ease::Linear);
+         }},
+        {"Scale",
+         [&](bool linear) {
+             scaled->SetLocalScale(glm::vec3(0));
+             Tween t = tweens.Scale(scaled, 1.0f, 1);
+             if (linear) t.SetEase(Ease::Linear);
+         }},
+        {"Move",
+         [&](bool linear) {
+             moved->SetPosition({0, 0, 0});
+             Tween t = tweens.Move(moved, {0, 1, 0}, 1);
+             if (linear) t.SetEase(Ease::Linear);
+         }},
+    };
+    const std::vector<std::function<float()>> reads = {[&] { return value; },
+                                                       [&] { return scaled->LocalScale().x; },
+                                                       [&] { return moved->Position().y; }};
+    for (bool linear : {false, true})
+        for (size_t k = 0; k < starts.size(); ++k) {
+            SCOPED_TRACE(std::string(starts[k].first) + (linear ? " linear" : " default"));
+            starts[k].second(linear);
+            Frames(1, 0.25);
+            EXPECT_NEAR(reads[k](), linear ? 0.25f : 0.4375f, 1e-4f);
+            Frames(1, 0.25);
+            EXPECT_NEAR(reads[k](), linear ? 0.5f : 0.75f, 1e-4f);
+            Frames(3, 0.25);
+            EXPECT_NEAR(reads[k](), 1.0f, 1e-4f) << "ends on its target either way";
+        }
+}
 
 TEST_F(TweenFixture, AThreeTenthsSecondFlightEndsOnItsTargetOnTheEighteenthFrameAndCompletesOnce) {
     object->SetLocalPosition({1, 0, 0});

@@ -21,6 +21,7 @@
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
 #include "platform/visual/Camera.h"
+#include "support/TempDir.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -339,6 +340,7 @@ TEST(UiScreenFitTest, FitsTheReferenceCanvasIntoWindowsOfAnyShape) {
     const FitCase cases[] = {
         {1080, 1920, 1.0f, {0, 0}},   {540, 960, 0.5f, {0, 0}},     {1920, 1080, 0.5625f, {656.25f, 0}},
         {1080, 2400, 1.0f, {0, 240}}, {1440, 1920, 1.0f, {180, 0}}, {720, 1600, 2.0f / 3.0f, {0, 160}},
+        {540, 1200, 0.5f, {0, 120}},
     };
     for (const FitCase& c : cases) {
         const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h);
@@ -355,6 +357,10 @@ TEST(UiScreenFitTest, FitsTheReferenceCanvasIntoWindowsOfAnyShape) {
         // Points in the side bars map outside the canvas and are kept.
         EXPECT_LT(fit.WindowToReference({-1, 0}).x, 0.0f) << what;
     }
+    // A minimised window reads as one pixel: never scale 0, so input stays finite.
+    const UiScreenFit none = UiScreenFit::For(0, 0);
+    EXPECT_NEAR(none.scale, 1.0f / 1920.0f, 1e-9f);
+    EXPECT_TRUE(std::isfinite(none.WindowToReference({5, 5}).x));
 }
 
 TEST_F(UiFixture, ScreenSizeDrivesTheMappingAndZeroSizesAreIgnored) {
@@ -575,6 +581,26 @@ TEST_F(UiButtonFixture, ClickNeedsPressAndReleaseOnTheSameButton) {
         EXPECT_EQ(clicksA, c.expectA) << c.name;
         EXPECT_EQ(clicksB, c.expectB) << c.name;
     }
+}
+
+// A finger pressed on one button and carried onto another presses neither on the way nor after:
+// the other button neither lights up nor clicks, and the next tap on it works as usual.
+TEST_F(UiButtonFixture, AFingerCarriedOntoAnotherButtonLeavesBothUntouched) {
+    UiButton* buttonA = a->Get<UiButton>();
+    UiButton* buttonB = b->Get<UiButton>();
+    script.Press(W({200, 150})).Wait(1).Move(W({500, 150})).Wait(1).Release(W({500, 150})).Wait(1);
+    Frames(1);
+    EXPECT_TRUE(buttonA->IsPressed());
+    Frames(1);
+    EXPECT_FALSE(buttonA->IsPressed()) << "left behind";
+    EXPECT_FALSE(buttonB->IsPressed()) << "the other button was never pressed";
+    EXPECT_EQ(ui.DrawList().items[1].color, buttonB->normalColor) << "and does not look pressed";
+    Frames(2);
+    EXPECT_EQ(clicksA + clicksB, 0);
+    script.Tap(W({500, 150}).x, W({500, 150}).y);
+    Frames(3);
+    EXPECT_EQ(clicksB, 1) << "a fresh tap on the other button clicks it";
+    EXPECT_EQ(clicksA, 0);
 }
 
 TEST_F(UiButtonFixture, PressAndReleaseWithinOneFrameClick) {
@@ -832,7 +858,8 @@ TEST_F(UiSliderFixture, DraggingSetsTheValue) {
 // ---------------------------------------------------------------- templates
 
 TEST(UiTemplateTest, PanelsLoadFromTemplatesWithTheirReferences) {
-    const fs::path root = fs::temp_directory_path() / ("garrison-ui-" + std::to_string(::getpid()));
+    const testsupport::TempDir unique("garrison-ui");
+    const fs::path root = unique.Path();
     fs::create_directories(root / "Prefabs");
     std::ofstream(root / "Prefabs/Bar.json") << R"({"name": "Bar", "components": [
         {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
@@ -864,7 +891,6 @@ TEST(UiTemplateTest, PanelsLoadFromTemplatesWithTheirReferences) {
         ExpectNear2(glm::vec2(copy->Position()), {100, 200}, "placed at once on instantiation");
         EXPECT_EQ(p.Ui().TopmostAt({300, 220}), copy->Find("Fill"));
     }
-    fs::remove_all(root);
 }
 
 }  // namespace

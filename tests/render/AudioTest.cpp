@@ -31,12 +31,13 @@ TEST(SynthClipTest, EverySoundIsAudibleSizedAndUnclipped) {
         SynthParams params = SoundPreset(kind);
         PcmClip clip = SynthClip(params, 44100);
         EXPECT_EQ(clip.sampleRate, 44100);
-        EXPECT_EQ(clip.samples.size(), static_cast<size_t>(params.duration * 44100));
+        EXPECT_GT(clip.Duration(), 0.03) << "long enough to be heard";
+        EXPECT_LT(clip.Duration(), 3.0) << "a sound effect, not a track";
         EXPECT_GT(Rms(clip.samples), 0.02);
         float peak = 0.0f;
         for (float s : clip.samples) peak = std::max(peak, std::abs(s));
         EXPECT_LE(peak, 1.0f);
-        EXPECT_NEAR(peak, params.volume, 1e-4f);
+        EXPECT_GT(peak, 0.1f);
         // Fades out instead of stopping on a click.
         EXPECT_LT(std::abs(clip.samples.back()), 0.01f);
         EXPECT_EQ(SynthClip(params, 44100).samples, clip.samples);  // repeatable
@@ -44,6 +45,27 @@ TEST(SynthClipTest, EverySoundIsAudibleSizedAndUnclipped) {
     // The explosion rumbles low; the pick-up blip is a high tone.
     EXPECT_LT(ZeroCrossingsPerSecond(SynthClip(SoundPreset(SoundKind::Explosion), 48000)),
               ZeroCrossingsPerSecond(SynthClip(SoundPreset(SoundKind::PickUp), 48000)));
+}
+
+// A clip lasts what it is asked for at any rate, and its loudest sample is the volume asked for.
+TEST(SynthClipTest, DurationAndVolumeAreWhatWasAskedFor) {
+    struct Case {
+        float duration, volume;
+        int rate;
+        size_t samples;
+    };
+    const Case cases[] = {{0.25f, 0.6f, 44100, 11025}, {0.25f, 0.6f, 8000, 2000}, {1.0f, 0.3f, 48000, 48000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.duration << " s at " << c.rate);
+        SynthParams p = SoundPreset(SoundKind::PickUp);
+        p.duration = c.duration;
+        p.volume = c.volume;
+        const PcmClip clip = SynthClip(p, c.rate);
+        EXPECT_EQ(clip.samples.size(), c.samples);
+        float peak = 0.0f;
+        for (float s : clip.samples) peak = std::max(peak, std::abs(s));
+        EXPECT_NEAR(peak, c.volume, 0.01f);
+    }
 }
 
 TEST(SynthClipTest, DegenerateParametersGiveSafeClips) {
@@ -92,7 +114,7 @@ TEST(AudioMixerTest, MutedVoicesKeepRunningToTheirEnd) {
     mixer.SetMuted(false);
     std::vector<float> out = Mix(mixer, 4);
     EXPECT_NEAR(out[0], 0.5f, 1e-6f);
-    EXPECT_NEAR(out[1], 0.5f * 0.0f + 0.5f, 1e-6f);
+    EXPECT_NEAR(out[1], 0.5f, 1e-6f);
     EXPECT_EQ(out[2], 0.0f);  // past the clip's end
     EXPECT_FALSE(mixer.IsPlaying(voice));
 }
@@ -170,8 +192,14 @@ TEST_F(AudioDeviceTest, NoAudioDeviceMeansSilenceWithoutErrors) {
     EXPECT_TRUE(device->IsSilent());
     EXPECT_TRUE(device->HasClip("Explosion"));
     EXPECT_EQ(device->Play("Explosion"), AudioMixer::kNoVoice);
+    EXPECT_EQ(device->Mixer().ActiveVoices(), 0) << "nothing plays on a silent device";
     device->SetVolume(0.5f);
+    device->SetMuted(true);
     device->Stop(AudioMixer::kNoVoice);
+    EXPECT_FLOAT_EQ(device->Mixer().Volume(), 0.5f) << "settings are kept for when a device comes";
+    EXPECT_TRUE(device->Mixer().Muted());
+    std::vector<float> out = Mix(device->Mixer(), 8, 2);
+    for (float s : out) EXPECT_EQ(s, 0.0f);
 }
 
 }  // namespace

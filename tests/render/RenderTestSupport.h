@@ -10,7 +10,7 @@
 #include "render/Image.h"
 #include "render/RenderFrame.h"
 #include "render/Renderer.h"
-#include "render/ScreenFit.h"
+#include "platform/ui/UiScreenFit.h"
 #include "render/Window.h"
 
 namespace rendertest {
@@ -52,8 +52,8 @@ inline int CountNear(const Image& image, PixelRect r, glm::vec4 color, int toler
 
 // A reference-canvas rect mapped to image pixels, shrunk by a margin to stay off the edges.
 inline PixelRect FromReference(const Image& image, float x, float y, float w, float h, int margin = 0) {
-    ScreenFit fit = ScreenFit::For(static_cast<float>(image.width), static_cast<float>(image.height));
-    glm::vec2 a = fit.ReferenceToWindow({x, y}), b = fit.ReferenceToWindow({x + w, y + h});
+    const UiScreenFit fit = UiScreenFit::For(image.width, image.height);
+    glm::vec2 a = fit.TopDownToWindow({x, y}), b = fit.TopDownToWindow({x + w, y + h});
     return {static_cast<int>(std::ceil(a.x)) + margin, static_cast<int>(std::ceil(a.y)) + margin,
             static_cast<int>(std::floor(b.x)) - margin, static_cast<int>(std::floor(b.y)) - margin};
 }
@@ -98,9 +98,8 @@ protected:
         renderer = nullptr;
         window = nullptr;
     }
-    void SetUp() override {
-        if (!renderer) GTEST_SKIP() << "no renderer";
-    }
+    // A machine of this kind always has the offscreen renderer: its absence is a failure, not a skip.
+    void SetUp() override { ASSERT_NE(renderer, nullptr) << "no renderer"; }
 
     Image Draw(const RenderFrame& frame, glm::ivec2 size = {kWidth, kHeight}) {
         renderer->Render(frame, size);

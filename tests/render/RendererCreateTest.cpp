@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "RenderTestSupport.h"
+#include "support/TempDir.h"
 
 namespace rendertest {
 namespace {
@@ -23,8 +24,7 @@ class RendererCreateTest : public RendererFixture {
 protected:
     // An asset directory with the real fonts and the given sprite files.
     fs::path MakeAssets(const std::vector<std::pair<std::string, std::string>>& sprites, bool fonts = true) {
-        fs::path dir = fs::temp_directory_path() / ("garrison_assets_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        const fs::path dir = unique.Path() / ("assets" + std::to_string(++made));
         fs::create_directories(dir / "Sprites");
         if (fonts) {
             fs::create_directories(dir / "Fonts");
@@ -32,13 +32,9 @@ protected:
                 fs::copy_file(fs::path(GARRISON_ASSET_DIR) / "Fonts" / f, dir / "Fonts" / f);
         }
         for (const auto& [name, text] : sprites) std::ofstream(dir / "Sprites" / name) << text;
-        created = dir;
         return dir;
     }
-    void TearDown() override {
-        if (!created.empty()) fs::remove_all(created);
-        hiddenFunction = nullptr;
-    }
+    void TearDown() override { hiddenFunction = nullptr; }
     std::string TryCreate(const fs::path& assets, GlProcLoader loader = &SDL_GL_GetProcAddress) {
         RendererOptions options;
         options.assetDirectory = assets.string();
@@ -47,7 +43,8 @@ protected:
         EXPECT_EQ(r == nullptr, !error.empty());
         return r ? std::string() : error;
     }
-    fs::path created;
+    testsupport::TempDir unique{"garrison-render-assets"};
+    int made = 0;
 };
 
 TEST_F(RendererCreateTest, MissingGlFunctionsAreNamed) {

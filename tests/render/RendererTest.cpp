@@ -6,6 +6,14 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "RenderTestSupport.h"
+#include "support/TempDir.h"
+#include "platform/core/Platform.h"
+#include "platform/ui/PlatformUi.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/visual/Camera.h"
+#include "render/SceneRenderer.h"
 
 namespace rendertest {
 namespace {
@@ -154,13 +162,13 @@ TEST_F(RendererTest, FilledRectsCoverTheirShare) {
         frame.screenUi.push_back(fill);
         Image image = Draw(frame);
         EXPECT_NEAR(Coverage(image, FromReference(image, 240, 660, 600, 600), kGreen, 8), c.share, 0.03);
-        ScreenFit fit = ScreenFit::For(static_cast<float>(image.width), static_cast<float>(image.height));
+        const UiScreenFit fit = UiScreenFit::For(image.width, image.height);
         if (c.share > 0.0) {
-            glm::vec2 p = fit.ReferenceToWindow(c.full);
+            glm::vec2 p = fit.TopDownToWindow(c.full);
             EXPECT_TRUE(Near(image.At(static_cast<int>(p.x), static_cast<int>(p.y)), kGreen, 8));
         }
         if (c.share < 1.0) {
-            glm::vec2 p = fit.ReferenceToWindow(c.empty);
+            glm::vec2 p = fit.TopDownToWindow(c.empty);
             EXPECT_FALSE(Near(image.At(static_cast<int>(p.x), static_cast<int>(p.y)), kGreen, 8));
         }
     }
@@ -186,9 +194,9 @@ TEST_F(RendererTest, SpritesDrawTheirDeclaredLayers) {
     frame.screenUi.push_back(UiCommand::Rect(0, 600, 540, 540, {1.0f, 1.0f, 1.0f, 1.0f}, "NoSuchSprite"));
     frame.screenUi.push_back(UiCommand::Rect(540, 600, 540, 540, {1.0f, 0.5f, 0.5f, 1.0f}, "Circle"));
     Image image = Draw(frame);
-    ScreenFit fit = ScreenFit::For(static_cast<float>(image.width), static_cast<float>(image.height));
+    const UiScreenFit fit = UiScreenFit::For(image.width, image.height);
     auto at = [&](float x, float y) {
-        glm::vec2 p = fit.ReferenceToWindow({x, y});
+        glm::vec2 p = fit.TopDownToWindow({x, y});
         return image.At(static_cast<int>(p.x), static_cast<int>(p.y));
     };
     // Design point (50, 50) is the star's centre, (50, 20) the coin's face outside the inner ring.
@@ -204,21 +212,22 @@ TEST_F(RendererTest, SpritesDrawTheirDeclaredLayers) {
     EXPECT_TRUE(Near(at(810, 870), {1.0f, 0.5f, 0.5f, 1.0f}, 4));
 }
 
-// A landscape window shows the portrait canvas centred with side bars.
+// A landscape window shows the portrait canvas centred with side bars: 200 / 1920 of a pixel
+// per reference pixel, so the canvas is 112.5 pixels wide between x 123.75 and 236.25.
 TEST_F(RendererTest, ScreenCanvasKeepsItsAspectInALandscapeWindow) {
     RenderFrame frame = EmptyFrame();
     frame.screenUi.push_back(UiCommand::Rect(0, 0, 1080, 1920, kRed));
     Image image = Draw(frame, {360, 200});
     ASSERT_EQ(image.width, 360);
-    ScreenFit fit = ScreenFit::For(360, 200);
-    glm::vec2 a = fit.ReferenceToWindow({0, 0}), b = fit.ReferenceToWindow({1080, 1920});
-    EXPECT_NEAR(b.y - a.y, 200.0f, 0.01f);
-    EXPECT_TRUE(Near(image.At(180, 100), kRed, 2));
-    EXPECT_TRUE(Near(image.At(static_cast<int>(a.x) - 4, 100), {0, 0, 0, 1}, 2));
-    EXPECT_TRUE(Near(image.At(static_cast<int>(b.x) + 4, 100), {0, 0, 0, 1}, 2));
+    for (int y : {2, 100, 197}) {
+        EXPECT_TRUE(Near(image.At(180, y), kRed, 2)) << "top to bottom: " << y;
+        EXPECT_TRUE(Near(image.At(126, y), kRed, 2));
+        EXPECT_TRUE(Near(image.At(234, y), kRed, 2));
+        EXPECT_TRUE(Near(image.At(120, y), {0, 0, 0, 1}, 2)) << "left bar";
+        EXPECT_TRUE(Near(image.At(240, y), {0, 0, 0, 1}, 2)) << "right bar";
+    }
 }
 
-// Left-handed world, camera looking along its +Z: the axes land where players expect them.
 TEST_F(RendererTest, CameraSeesAlongItsForwardAxis) {
     struct Case {
         const char* name;
@@ -444,7 +453,8 @@ TEST_F(RendererTest, ScreenshotWritesTheRenderedPixels) {
     frame.screenUi.push_back(UiCommand::Text("PNG", 0, 1000, 1080, 400, 200, kWhite));
     renderer->Render(frame, {kWidth, kHeight});
     Image pixels = renderer->ReadPixels();
-    std::string path = (std::filesystem::temp_directory_path() / "garrison_render_shot.png").string();
+    const testsupport::TempDir unique("garrison-render-shot");
+    std::string path = (unique / "shot.png").string();
     std::string error;
     ASSERT_TRUE(renderer->SaveScreenshot(path, error)) << error;
     int w = 0, h = 0, channels = 0;
@@ -459,6 +469,48 @@ TEST_F(RendererTest, ScreenshotWritesTheRenderedPixels) {
     EXPECT_TRUE(Near(pixels.At(10, 10), kRed, 2));
     EXPECT_TRUE(Near(pixels.At(10, kHeight - 10), {0.1f, 0.2f, 0.3f, 1}, 2));
     EXPECT_FALSE(Image().WritePng(path, error));
+}
+
+// The interface's hit test and the drawn picture agree in windows of every shape: wherever a
+// button shows, a touch there finds it, and nowhere else. Edge pixels (partly covered) are the
+// only ones allowed to differ.
+TEST_F(RendererTest, ATouchFindsTheButtonExactlyWhereItIsDrawn) {
+    Platform p{Platform::Options{}};
+    p.Scene().CreateObject("Camera")->Add<Camera>()->clearColor = {0, 0, 0, 1};
+    SceneObject* canvas = p.Scene().CreateObject("Hud");
+    canvas->Add<UiCanvas>();
+    SceneObject* button = p.Scene().CreateObject("Button", canvas);
+    auto* rect = button->Add<UiRect>();
+    rect->anchorMin = rect->anchorMax = glm::vec2(0.0f);
+    rect->pivot = glm::vec2(0.0f);
+    rect->anchoredPosition = {100, 1500};  // near the top-left corner, where the bars matter
+    rect->sizeDelta = {300, 200};
+    button->Add<UiImage>()->color = kRed;
+    SceneRenderer sceneRenderer(p.Scene(), &p.Ui(), renderer);
+
+    for (glm::ivec2 size : {glm::ivec2(360, 640), glm::ivec2(360, 200), glm::ivec2(300, 640)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        p.Ui().SetScreenSize(size.x, size.y);  // the window's size and its drawable are the same here
+        sceneRenderer.SetDrawableSize(size);
+        p.Frame(1.0 / 60.0);
+        const Image image = renderer->ReadPixels();
+        ASSERT_EQ(image.width, size.x);
+        auto red = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < image.width && y < image.height && Near(image.At(x, y), kRed, 40);
+        };
+        int drawn = 0, mismatched = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const bool shows = red(x, y);
+                const bool edge = red(x - 1, y) != shows || red(x + 1, y) != shows || red(x, y - 1) != shows ||
+                                  red(x, y + 1) != shows;
+                const bool hit = p.Ui().TopmostAtWindow({x + 0.5f, y + 0.5f}) == button;
+                drawn += shows ? 1 : 0;
+                if (!edge && hit != shows) ++mismatched;
+            }
+        EXPECT_GT(drawn, 200) << "the button is on screen";
+        EXPECT_EQ(mismatched, 0);
+    }
 }
 
 // New glyphs join the atlas when first drawn, growing it by pages; earlier ones stay intact.
@@ -490,7 +542,14 @@ TEST_F(RendererTest, TextAtlasGrowsWhileDrawing) {
         EXPECT_GT(CountNear(image, cell, kWhite, 60), 20) << "glyph " << i;
     }
     small.reset();
-    renderer->Render(EmptyFrame(), {kWidth, kHeight});  // the shared renderer still works afterwards
+    // Another renderer's end leaves the shared one's GL objects intact: it still draws text.
+    RenderFrame after = EmptyFrame();
+    after.screenUi.push_back(UiCommand::Rect(0, 0, 540, 960, kRed));
+    after.screenUi.push_back(UiCommand::Text(utf8, 540, 960, 540, 960, 400, kWhite));
+    Image again = Draw(after);
+    EXPECT_GT(Coverage(again, FromReference(again, 0, 0, 540, 960, 2), kRed), 0.99);
+    EXPECT_GT(CountNear(again, FromReference(again, 540, 960, 540, 960), kWhite, 60), 100)
+        << "its glyph atlas still reads";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ namespace {
 using Part = MeshRenderer::Part;
 
 glm::vec3 Apply(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
+
+void ExpectNear3(glm::vec3 actual, glm::vec3 expected, const std::string& what) {
+    EXPECT_NEAR(glm::distance(actual, expected), 0.0f, 1e-4f)
+        << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ")";
+}
 
 void ExpectMatrixNear(const glm::mat4& actual, const glm::mat4& expected, const std::string& what) {
     for (int c = 0; c < 4; ++c)
@@ -105,7 +111,13 @@ TEST_F(SceneRendererFixture, DrawsTheActiveMeshesAtTheirWorldPlacementWithTheCam
     const MeshInstance& m = frame.meshes[0];
     EXPECT_EQ(m.kind, PrimitiveKind::Box);
     EXPECT_TRUE(m.castsBlobShadow);
-    ExpectMatrixNear(m.world, wall->LocalToWorld(), "world matrix");
+    // By hand: the base turns 90 degrees about y (local +x becomes world -z, local +z world +x)
+    // and doubles; the wall sits 2 forward-right of it and leans 10 degrees about its own z.
+    const float c10 = std::cos(glm::radians(10.0f)), s10 = std::sin(glm::radians(10.0f));
+    ExpectNear3(Apply(m.world, {0, 0, 0}), {3, 1, 2}, "the wall's origin");
+    ExpectNear3(Apply(m.world, {1, 0, 0}), glm::vec3(3, 1, 2) + 2.0f * glm::vec3(0, s10, -c10), "its local +x");
+    ExpectNear3(Apply(m.world, {0, 1, 0}), glm::vec3(3, 1, 2) + 2.0f * glm::vec3(0, c10, s10), "its local +y");
+    ExpectNear3(Apply(m.world, {0, 0, 1}), glm::vec3(3, 1, 2) + 2.0f * glm::vec3(1, 0, 0), "its local +z");
 
     EXPECT_NEAR(glm::distance(frame.camera.position, cameraObject->Position()), 0.0f, 1e-5f);
     EXPECT_NEAR(std::fabs(glm::dot(frame.camera.rotation, cameraObject->Rotation())), 1.0f, 1e-5f);
@@ -223,12 +235,13 @@ TEST_F(SceneRendererFixture, DeathFallsOverAndFadesOutThenIsGone) {
     SceneObject* unit = p.Scene().CreateObject("Soldier");
     AnimationController* anim = Controller(unit);
     Mesh("Body", unit, {0, 1.0f, 0}, kBody, Part::Body);
-    SceneObject* pack = Mesh("Pack", unit, {0, 1.0f, -0.3f}, kGun, Part::None, Primitive::Box);
+    Mesh("Pack", unit, {0, 1.0f, -0.3f}, kGun, Part::None, Primitive::Box);
     Frame();
     const MeshInstance* idle = Find(kBody);
     ASSERT_NE(idle, nullptr);
     EXPECT_EQ(idle->color.a, 1.0f);
-    ExpectMatrixNear(Find(kGun)->world, pack->LocalToWorld(), "idle leaves unposed parts where they are");
+    ExpectMatrixNear(Find(kGun)->world, glm::translate(glm::mat4(1.0f), glm::vec3(0, 1.0f, -0.3f)),
+                     "idle leaves unposed parts where they are");
 
     anim->SetInteger("AnimState", 5);
     ASSERT_EQ(anim->CurrentState(), "Dying");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "render/SpriteLibrary.h"
@@ -19,8 +21,17 @@ TEST(SpriteLibraryTest, ShipsTheSpritesTheGameDraws) {
     for (const char* name : needed) EXPECT_TRUE(library.HasSprite(name)) << name;
     EXPECT_TRUE(library.HasSprite("Sprites/Gold_1"));  // resource paths work as names
     EXPECT_FALSE(library.HasSprite("Gold_3"));
-    EXPECT_EQ(library.LayerTable().size(),
-              static_cast<size_t>(library.LayerCount()) * SpriteLibrary::kTexelsPerLayer * 4);
+    // Every shape layer of every file is packed once; glyph layers are drawn as text instead.
+    size_t shapeLayers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GARRISON_SOURCE_DIR) + "/assets/Sprites")) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        const nlohmann::json j = nlohmann::json::parse(in);
+        for (const auto& layer : j.at("layers"))
+            if (layer.value("shape", "") != "glyph") ++shapeLayers;
+    }
+    ASSERT_GT(shapeLayers, 0u);
+    EXPECT_EQ(library.LayerTable().size(), shapeLayers * 5 * 4) << "five RGBA texels per shape layer";
 }
 
 TEST(SpriteLibraryTest, ReadsShapesColoursAndModes) {
@@ -41,6 +52,7 @@ TEST(SpriteLibraryTest, ReadsShapesColoursAndModes) {
     ASSERT_EQ(sprite->glyphLayers.size(), 1u);
     EXPECT_EQ(sprite->glyphLayers[0].fill, glm::vec4(0, 0, 1, 1));
     const std::vector<float>& t = library.LayerTable();
+    ASSERT_EQ(t.size(), 2u * 5 * 4) << "the two shape layers, five RGBA texels each";
     const size_t stride = SpriteLibrary::kTexelsPerLayer * 4;
     EXPECT_EQ(t[0], static_cast<float>(SpriteLibrary::Shape::Rect));
     EXPECT_FLOAT_EQ(t[10], 50.0f);  // corner radius clamped to the half height

@@ -101,26 +101,36 @@ TEST_F(WindowTest, OpensAPortraitGlesWindowOffscreen) {
     EXPECT_NE(version.find("OpenGL ES 3"), std::string::npos) << version;
 }
 
-TEST_F(WindowTest, MouseLeftButtonIsThePointer) {
-    ExpectEvents(Run({Mouse(SDL_MOUSEMOTION, 5, 5),  // hovering is not a touch
-                      Mouse(SDL_MOUSEBUTTONDOWN, 10, 20), Mouse(SDL_MOUSEMOTION, 30, 40),
-                      Mouse(SDL_MOUSEBUTTONDOWN, 30, 40, SDL_BUTTON_RIGHT), Mouse(SDL_MOUSEBUTTONUP, 31, 41)}),
-                 {{Type::PointerDown, {10, 20}, 1}, {Type::PointerMove, {30, 40}, 1}, {Type::PointerUp, {31, 41}, 0}});
-    EXPECT_FALSE(window->IsPointerDown());
-}
-
-TEST_F(WindowTest, MouseEventsMadeFromTouchAreNotCountedTwice) {
-    ExpectEvents(Run({Mouse(SDL_MOUSEBUTTONDOWN, 10, 20, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
-                      Mouse(SDL_MOUSEBUTTONUP, 10, 20, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)}),
-                 {});
-}
-
-TEST_F(WindowTest, FirstFingerIsThePointerAndOthersOnlyCount) {
-    ExpectEvents(Run({Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f),
-                      Finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f), Finger(SDL_FINGERMOTION, 7, 0.75f, 0.5f),
-                      Finger(SDL_FINGERUP, 7, 0.75f, 0.5f), Finger(SDL_FINGERUP, 8, 0.2f, 0.2f)}),
-                 {{Type::PointerDown, {100, 100}, 1}, {Type::PointerMove, {150, 200}, 2}, {Type::PointerUp, {150, 200}, 1}});
-    EXPECT_EQ(window->TouchCount(), 0);
+// The left mouse button and the first finger are the one pointer; other buttons, hovering and
+// the mouse events SDL makes from touches are not; further fingers only count.
+TEST_F(WindowTest, TheMouseAndTheFirstFingerAreThePointer) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::vector<Expected> expected;
+    };
+    const std::vector<Case> cases = {
+        {"MouseLeftButton",
+         {Mouse(SDL_MOUSEMOTION, 5, 5),  // hovering is not a touch
+          Mouse(SDL_MOUSEBUTTONDOWN, 10, 20), Mouse(SDL_MOUSEMOTION, 30, 40),
+          Mouse(SDL_MOUSEBUTTONDOWN, 30, 40, SDL_BUTTON_RIGHT), Mouse(SDL_MOUSEBUTTONUP, 31, 41)},
+         {{Type::PointerDown, {10, 20}, 1}, {Type::PointerMove, {30, 40}, 1}, {Type::PointerUp, {31, 41}, 0}}},
+        {"MouseMadeFromTouch",
+         {Mouse(SDL_MOUSEBUTTONDOWN, 10, 20, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+          Mouse(SDL_MOUSEBUTTONUP, 10, 20, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)},
+         {}},
+        {"FirstFinger",
+         {Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f),
+          Finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f), Finger(SDL_FINGERMOTION, 7, 0.75f, 0.5f),
+          Finger(SDL_FINGERUP, 7, 0.75f, 0.5f), Finger(SDL_FINGERUP, 8, 0.2f, 0.2f)},
+         {{Type::PointerDown, {100, 100}, 1}, {Type::PointerMove, {150, 200}, 2}, {Type::PointerUp, {150, 200}, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectEvents(Run(c.events), c.expected);
+        EXPECT_FALSE(window->IsPointerDown());
+        EXPECT_EQ(window->TouchCount(), 0);
+    }
 }
 
 TEST_F(WindowTest, FocusAndMinimiseToggleOnePauseAndLiftTheFinger) {
@@ -180,32 +190,6 @@ TEST(WindowCreateTest, NoGlContextGivesAnError) {
     else unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(window, nullptr);
     EXPECT_NE(error.find("OpenGL"), std::string::npos) << error;
-}
-
-TEST(ScreenFitTest, MapsTheReferenceCanvasIntoAnyWindow) {
-    struct Case {
-        float w, h, scale;
-        glm::vec2 offset;
-    };
-    const Case cases[] = {
-        {1080, 1920, 1.0f, {0, 0}},     {540, 960, 0.5f, {0, 0}},    {540, 1200, 0.5f, {0, 120}},
-        {1920, 1080, 0.5625f, {656.25f, 0}}, {0, 960, 0.0f, {0, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        ScreenFit fit = ScreenFit::For(c.w, c.h);
-        EXPECT_FLOAT_EQ(fit.Scale(), c.scale);
-        EXPECT_FLOAT_EQ(fit.Offset().x, c.offset.x);
-        EXPECT_FLOAT_EQ(fit.Offset().y, c.offset.y);
-        glm::vec2 p(123.0f, 1456.0f);
-        glm::vec2 back = fit.WindowToReference(fit.ReferenceToWindow(p));
-        if (c.scale > 0.0f) {
-            EXPECT_NEAR(back.x, p.x, 1e-3f);
-            EXPECT_NEAR(back.y, p.y, 1e-3f);
-        } else {
-            EXPECT_EQ(back, glm::vec2(0.0f));  // a minimised window gives finite input
-        }
-    }
 }
 
 }  // namespace

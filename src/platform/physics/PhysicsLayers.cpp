@@ -85,9 +85,9 @@ std::optional<PhysicsLayers> PhysicsLayers::Parse(const std::string& jsonText, c
         return std::nullopt;
     }
     for (const auto& [key, value] : root.items()) {
-        if (key != "layers" && key != "onlyMeets" && key != "ignore") {
+        if (key != "layers" && key != "onlyMeets" && key != "ignore" && key != "physics") {
             reader.Fail("/" + PointerToken(key),
-                        "unknown key (expected \"layers\", \"onlyMeets\" or \"ignore\")");
+                        "unknown key (expected \"layers\", \"onlyMeets\", \"ignore\" or \"physics\")");
             return std::nullopt;
         }
     }
@@ -196,6 +196,33 @@ std::optional<PhysicsLayers> PhysicsLayers::Parse(const std::string& jsonText, c
             if (!layerAt(pair[0], pointer + "/0", a) || !layerAt(pair[1], pointer + "/1", b))
                 return std::nullopt;
             separate(a, b);
+        }
+    }
+
+    auto physicsIt = root.find("physics");
+    if (physicsIt != root.end()) {
+        if (!physicsIt->is_object()) {
+            reader.Fail("/physics", "expected an object with \"solverIterations\" and \"deactivationTime\"");
+            return std::nullopt;
+        }
+        for (const auto& [key, value] : physicsIt->items()) {
+            const std::string pointer = "/physics/" + PointerToken(key);
+            if (key == "solverIterations") {
+                if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > 100) {
+                    reader.Fail(pointer, "expected a whole number from 1 to 100");
+                    return std::nullopt;
+                }
+                result.tuning.solverIterations = value.get<int>();
+            } else if (key == "deactivationTime") {
+                if (!value.is_number() || !(value.get<double>() >= 0.0) || value.get<double>() > 60.0) {
+                    reader.Fail(pointer, "expected seconds from 0 to 60");
+                    return std::nullopt;
+                }
+                result.tuning.deactivationTime = value.get<float>();
+            } else {
+                reader.Fail(pointer, "unknown key (expected \"solverIterations\" or \"deactivationTime\")");
+                return std::nullopt;
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cassert>
@@ -23,6 +24,13 @@ constexpr float kMinSize = 1e-4f;
 // A flat hull (a ground quad) becomes a box at least this thick on each side.
 constexpr float kMinFlatHalfThickness = 0.01f;
 constexpr float kHullMargin = 0.01f;
+
+// The sweep-and-prune broadphase works inside fixed bounds (far beyond any level; things outside
+// still collide, only less cheaply) and with a fixed number of objects.
+constexpr float kWorldHalfSize = 2000.0f;
+constexpr float kWorldBottom = -500.0f;
+constexpr float kWorldTop = 1000.0f;
+constexpr int kMaxBroadphaseObjects = 16383;
 
 // Tags in btCollisionObject::userIndex2 telling what userIndex indexes.
 constexpr int kTagCollider = 1;
@@ -172,6 +180,127 @@ uint64_t PairKey(uint32_t a, uint32_t b) {
 uint32_t KeyLow(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
 uint32_t KeyHigh(uint64_t key) { return static_cast<uint32_t>(key & 0xffffffffu); }
 
+// ---- exact overlap of the shapes triggers use most ----
+
+// A sphere or a capsule as its core segment plus a radius (a sphere's segment is one point).
+struct Rounded {
+    btVector3 a, b;
+    float radius = 0.0f;
+};
+
+std::optional<Rounded> AsRounded(const btCollisionObject* o) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& t = o->getWorldTransform();
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        const btVector3 c = t.getOrigin();
+        return Rounded{c, c, static_cast<const btSphereShape*>(shape)->getRadius()};
+    }
+    if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+        const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+        btVector3 axis(0, 0, 0);
+        axis[capsule->getUpAxis()] = capsule->getHalfHeight();
+        return Rounded{t * -axis, t * axis, capsule->getRadius()};
+    }
+    return std::nullopt;
+}
+
+// Closest points of segments p1-q1 and p2-q2 (clamped parameters; degenerate segments are points).
+void ClosestOnSegments(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2,
+                       btVector3& c1, btVector3& c2) {
+    const btVector3 d1 = q1 - p1;
+    const btVector3 d2 = q2 - p2;
+    const btVector3 r = p1 - p2;
+    const float a = d1.dot(d1);
+    const float e = d2.dot(d2);
+    const float f = d2.dot(r);
+    constexpr float kTiny = 1e-12f;
+    float s = 0.0f;
+    float t = 0.0f;
+    if (a <= kTiny && e <= kTiny) {
+    } else if (a <= kTiny) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = d1.dot(r);
+        if (e <= kTiny) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = d1.dot(d2);
+            const float denom = a * e - b * b;
+            s = denom > kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    c1 = p1 + d1 * s;
+    c2 = p2 + d2 * t;
+}
+
+struct Overlap {
+    float distance = 0.0f;  // negative when the shapes overlap
+    btVector3 point{0, 0, 0};
+};
+
+// Sphere or capsule against sphere or capsule.
+Overlap RoundedOverlap(const Rounded& x, const Rounded& y) {
+    btVector3 cx;
+    btVector3 cy;
+    ClosestOnSegments(x.a, x.b, y.a, y.b, cx, cy);
+    const btVector3 d = cy - cx;
+    const float len = d.length();
+    Overlap o;
+    o.distance = len - x.radius - y.radius;
+    const btVector3 dir = len > 1e-6f ? d / len : btVector3(0, 1, 0);
+    // Halfway between the two surfaces along the line of centres.
+    o.point = ((cx + dir * x.radius) + (cy - dir * y.radius)) * 0.5f;
+    return o;
+}
+
+// A sphere against a box with Bullet's rounded edges: the box is its inner core grown by the margin.
+Overlap SphereBoxOverlap(const btVector3& centre, float radius, const btCollisionObject* box) {
+    const auto* shape = static_cast<const btBoxShape*>(box->getCollisionShape());
+    const btTransform& t = box->getWorldTransform();
+    const float margin = shape->getMargin();
+    const btVector3 core = shape->getHalfExtentsWithoutMargin();
+    const btVector3 local = t.invXform(centre);
+    btVector3 nearest = local;
+    for (int i = 0; i < 3; ++i) nearest[i] = std::clamp(local[i], -core[i], core[i]);
+    Overlap o;
+    const btVector3 d = local - nearest;
+    const float len = d.length();
+    if (len > 1e-6f) {
+        o.distance = len - margin - radius;
+        const btVector3 dir = d / len;
+        o.point = t * (((nearest + dir * margin) + (local - dir * radius)) * 0.5f);
+    } else {
+        // The centre is inside the core: deeper than any face.
+        float inside = core[0] - std::abs(local[0]);
+        for (int i = 1; i < 3; ++i) inside = std::min(inside, core[i] - std::abs(local[i]));
+        o.distance = -inside - margin - radius;
+        o.point = centre;
+    }
+    return o;
+}
+
+// Overlap of two shapes when it is cheap and exact to work out here; none leaves the pair to Bullet.
+std::optional<Overlap> ExactOverlap(const btCollisionObject* o0, const btCollisionObject* o1) {
+    const std::optional<Rounded> r0 = AsRounded(o0);
+    const std::optional<Rounded> r1 = AsRounded(o1);
+    if (r0 && r1) return RoundedOverlap(*r0, *r1);
+    const int type0 = o0->getCollisionShape()->getShapeType();
+    const int type1 = o1->getCollisionShape()->getShapeType();
+    if (r0 && r0->a == r0->b && type0 == SPHERE_SHAPE_PROXYTYPE && type1 == BOX_SHAPE_PROXYTYPE)
+        return SphereBoxOverlap(r0->a, r0->radius, o1);
+    if (r1 && r1->a == r1->b && type1 == SPHERE_SHAPE_PROXYTYPE && type0 == BOX_SHAPE_PROXYTYPE)
+        return SphereBoxOverlap(r1->a, r1->radius, o0);
+    return std::nullopt;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -188,11 +317,26 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // Knows its world, so the near callback can test trigger pairs itself.
+    struct Dispatcher : btCollisionDispatcher {
+        Impl* impl;
+        Dispatcher(btCollisionConfiguration* configIn, Impl* implIn) : btCollisionDispatcher(configIn), impl(implIn) {}
+    };
+
+    // A trigger only needs to know whether it overlaps, so pairs with a trigger in them skip
+    // Bullet's contact manifolds where the shapes allow an exact test (spheres, capsules, a
+    // sphere and a box), and pairs that can never give a message skip the narrow phase.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info) {
+        Impl& impl = *static_cast<Dispatcher&>(dispatcher).impl;
+        if (!impl.TestTriggerPair(pair, dispatcher)) btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    }
+
     PhysicsLayers layers;
     glm::vec3 gravity;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<Dispatcher> dispatcher;
+    std::unique_ptr<btAxisSweep3> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     // Declared before the world so both outlive it.
     PairFilter filter;
@@ -208,18 +352,32 @@ struct PhysicsWorld::Impl {
 
     std::vector<PairState> touching;  // last step's pairs, sorted by key
     std::vector<PairHit> hits;        // scratch of the message pass
+    std::vector<PairHit> exactHits;   // trigger pairs the near callback tested this step
+    std::vector<PairHit> lastExactHits;  // sorted by key; what sleeping pairs keep reporting
     std::vector<PairState> current;   // scratch of the message pass
     std::vector<PhysicsMessage> messages;
     std::vector<PhysicsMessage> stayMessages;  // scratch: enters and stays, appended after exits
+    // Static colliders sleep, so Bullet neither refreshes their bounds nor pairs them with other
+    // sleepers. New or moved ones stay awake for one step so what they touch is found.
+    std::vector<uint32_t> wokenStatics;
+    int objectsInWorld = 0;
+    bool reportedFull = false;
 
     Impl(const PhysicsLayers& layersIn, glm::vec3 gravityIn) : layers(layersIn), gravity(gravityIn) {
         config = std::make_unique<btDefaultCollisionConfiguration>();
-        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-        broadphase = std::make_unique<btDbvtBroadphase>();
+        dispatcher = std::make_unique<Dispatcher>(config.get(), this);
+        dispatcher->setNearCallback(&NearCallback);
+        // Sweep and prune beats the dynamic tree for many small, mostly still or slowly moving
+        // objects on a flat field, which is what a level is.
+        broadphase = std::make_unique<btAxisSweep3>(btVector3(-kWorldHalfSize, kWorldBottom, -kWorldHalfSize),
+                                                    btVector3(kWorldHalfSize, kWorldTop, kWorldHalfSize),
+                                                    static_cast<unsigned short>(kMaxBroadphaseObjects + 1));
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           config.get());
         world->setGravity(ToBt(gravity));
+        world->setForceUpdateAllAabbs(false);
+        world->getSolverInfo().m_numIterations = layers.Tuning().solverIterations;
         filter.impl = this;
         world->getPairCache()->setOverlapFilterCallback(&filter);
         // Process-wide hooks of Bullet; they read only the shapes' own tags, so every world may set them.
@@ -227,6 +385,33 @@ struct PhysicsWorld::Impl {
         gCompoundCompoundChildShapePairCallback = &ChildShapesMayMeet;
         colliders.emplace_back();  // index 0 means none
         bodies.emplace_back();
+    }
+
+    // Bullet's sweep and prune has a fixed number of slots and breaks past them: refuse loudly.
+    bool RoomForOne() {
+        if (objectsInWorld < kMaxBroadphaseObjects) return true;
+        if (!reportedFull) {
+            spdlog::error("physics: more than {} objects in one world; further colliders are left out",
+                          kMaxBroadphaseObjects);
+            reportedFull = true;
+        }
+        return false;
+    }
+
+    // A static collider that appeared or moved is awake until the next step has seen it.
+    void WakeStatic(uint32_t index) {
+        ColliderRec& c = colliders[index];
+        if (!c.inWorld || c.body != 0) return;
+        c.object->forceActivationState(ACTIVE_TAG);
+        wokenStatics.push_back(index);
+    }
+
+    void SleepWokenStatics() {
+        for (uint32_t index : wokenStatics) {
+            ColliderRec& c = colliders[index];
+            if (c.alive && c.inWorld && c.body == 0) c.object->forceActivationState(ISLAND_SLEEPING);
+        }
+        wokenStatics.clear();
     }
 
     ~Impl() {
@@ -336,6 +521,11 @@ struct PhysicsWorld::Impl {
                                           return KeyLow(p.key) == index || KeyHigh(p.key) == index;
                                       }),
                        touching.end());
+        lastExactHits.erase(std::remove_if(lastExactHits.begin(), lastExactHits.end(),
+                                           [index](const PairHit& h) {
+                                               return KeyLow(h.key) == index || KeyHigh(h.key) == index;
+                                           }),
+                            lastExactHits.end());
     }
 
     // ---- Bullet objects ----
@@ -346,8 +536,10 @@ struct PhysicsWorld::Impl {
         if (c.inWorld) {
             world->removeCollisionObject(c.object.get());
             c.inWorld = false;
+            --objectsInWorld;
         }
         if (!c.alive || !c.enabled || !HasOwnObject(c)) return;
+        if (!RoomForOne()) return;
         if (!c.object) c.object = std::make_unique<btCollisionObject>();
         btCollisionObject* o = c.object.get();
         o->setCollisionShape(c.shape.get());
@@ -367,6 +559,8 @@ struct PhysicsWorld::Impl {
         world->addCollisionObject(o, static_cast<int>(1u << c.layer),
                                   static_cast<int>(layers.MaskOf(c.layer)));
         c.inWorld = true;
+        ++objectsInWorld;
+        WakeStatic(index);
     }
 
     void UpdateMass(BodyRec& b) {
@@ -382,6 +576,12 @@ struct PhysicsWorld::Impl {
                 shape->calculateLocalInertia(b.mass, inertia);
             }
             r->setMassProps(b.mass, inertia);
+            // With equal inertia on every axis (cubes, balls) the gyroscopic term is zero: skip it.
+            const float spread = std::max({inertia.x(), inertia.y(), inertia.z()}) -
+                                 std::min({inertia.x(), inertia.y(), inertia.z()});
+            const bool isotropic = spread <= 1e-6f * std::max(inertia.x(), 1e-12f);
+            r->setFlags(isotropic ? (r->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
+                                  : (r->getFlags() | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY));
         }
         r->updateInertiaTensor();
     }
@@ -414,6 +614,7 @@ struct PhysicsWorld::Impl {
         if (b.inWorld) {
             world->removeRigidBody(r);
             b.inWorld = false;
+            --objectsInWorld;
         }
         b.solids.clear();
         for (uint32_t ci : b.colliders) {
@@ -458,8 +659,10 @@ struct PhysicsWorld::Impl {
                                  : (r->getFlags() | BT_DISABLE_WORLD_GRAVITY));
         UpdateMass(b);
         UpdateCcd(b);
+        if (!RoomForOne()) return;
         world->addRigidBody(r, static_cast<int>(group), static_cast<int>(mask));
         b.inWorld = true;
+        ++objectsInWorld;
         r->setGravity(b.useGravity && b.kind == BodyKind::Dynamic ? ToBt(gravity) : btVector3(0, 0, 0));
         if (b.kind == BodyKind::Kinematic) {
             r->forceActivationState(DISABLE_DEACTIVATION);
@@ -482,8 +685,51 @@ struct PhysicsWorld::Impl {
 
     // ---- message pass ----
 
+    // True when the pair needs nothing more from Bullet: it holds a trigger and either can never
+    // report or was tested exactly here.
+    bool TestTriggerPair(btBroadphasePair& pair, btCollisionDispatcher& dispatch) {
+        const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (o0->hasContactResponse() && o1->hasContactResponse()) return false;
+        const uint32_t c0 = Resolve(o0, 0);
+        const uint32_t c1 = Resolve(o1, 0);
+        // Compounds (several solids on one body) need Bullet's per-child manifolds.
+        const bool compound = o0->getCollisionShape()->isCompound() || o1->getCollisionShape()->isCompound();
+        if (c0 == 0 || c1 == 0 || c0 == c1 || compound) return false;
+        const std::optional<MessageKind> kind = Classify(c0, c1);
+        const std::optional<Overlap> overlap = kind ? ExactOverlap(o0, o1) : std::nullopt;
+        if (kind && !overlap) return false;
+        if (pair.m_algorithm) {
+            // Tested here from now on: a manifold kept from before would report stale points.
+            pair.m_algorithm->~btCollisionAlgorithm();
+            dispatch.freeCollisionAlgorithm(pair.m_algorithm);
+            pair.m_algorithm = nullptr;
+        }
+        if (!kind) return true;
+        const uint64_t key = PairKey(c0, c1);
+        if (!dispatch.needsCollision(o0, o1)) {
+            // Both asleep: Bullet keeps such pairs as they were, and so do we.
+            auto it = std::lower_bound(lastExactHits.begin(), lastExactHits.end(), key,
+                                       [](const PairHit& h, uint64_t k) { return h.key < k; });
+            if (it != lastExactHits.end() && it->key == key) exactHits.push_back(*it);
+            return true;
+        }
+        if (overlap->distance > kTriggerSlop) return true;
+        PairHit hit;
+        hit.key = key;
+        hit.kind = *kind;
+        hit.distance = overlap->distance;
+        hit.point = ToGlm(overlap->point);
+        exactHits.push_back(hit);
+        return true;
+    }
+
     void CollectHits() {
         hits.clear();
+        std::sort(exactHits.begin(), exactHits.end(), [](const PairHit& x, const PairHit& y) { return x.key < y.key; });
+        hits.insert(hits.end(), exactHits.begin(), exactHits.end());
+        lastExactHits.swap(exactHits);
+        exactHits.clear();
         int manifolds = dispatcher->getNumManifolds();
         for (int i = 0; i < manifolds; ++i) {
             btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -791,7 +1037,10 @@ void PhysicsWorld::RemoveBody(BodyId id) {
     if (!b) return;
     btTransform pose = b->rigid->getWorldTransform();
     std::vector<uint32_t> attached = b->colliders;
-    if (b->inWorld) impl->world->removeRigidBody(b->rigid.get());
+    if (b->inWorld) {
+        impl->world->removeRigidBody(b->rigid.get());
+        --impl->objectsInWorld;
+    }
     b->inWorld = false;
     for (uint32_t ci : attached) {
         ColliderRec& c = impl->colliders[ci];
@@ -919,6 +1168,7 @@ void PhysicsWorld::SetSphereRadius(ColliderId id, float radius) {
     static_cast<btSphereShape*>(c->shape.get())->setUnscaledRadius(c->radius);
     if (c->inWorld) {
         impl->world->updateSingleAabb(c->object.get());
+        impl->WakeStatic(id.index);
         return;
     }
     if (c->body == 0) return;
@@ -942,6 +1192,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, const Pose& pose) {
     if (!c->inWorld) return;
     c->object->setWorldTransform(impl->WorldTransform(*c));
     impl->world->updateSingleAabb(c->object.get());
+    impl->WakeStatic(id.index);
 }
 
 void PhysicsWorld::SetColliderLocalPose(ColliderId id, glm::vec3 localPosition, glm::quat localRotation) {
@@ -952,6 +1203,7 @@ void PhysicsWorld::SetColliderLocalPose(ColliderId id, glm::vec3 localPosition, 
     if (c->inWorld) {
         c->object->setWorldTransform(impl->WorldTransform(*c));
         impl->world->updateSingleAabb(c->object.get());
+        impl->WakeStatic(id.index);
     } else if (c->body != 0 && c->enabled && !c->trigger) {
         impl->RebuildBody(c->body);
     }
@@ -1107,13 +1359,18 @@ bool PhysicsWorld::IsBodySleeping(BodyId id) const {
 
 void PhysicsWorld::Step(float dt) {
     if (dt > 0.0f) {
+        // Bullet keeps the sleep delay in one process-wide value; each world sets its own.
+        gDeactivationTime = impl->layers.Tuning().deactivationTime;
         // maxSubSteps 0: exactly one step of dt; the engine's fixed-step loop owns the timing.
         impl->world->stepSimulation(dt, 0, dt);
+        impl->SleepWokenStatics();
         for (uint32_t i = 1; i < impl->bodies.size(); ++i) {
             const BodyRec& b = impl->bodies[i];
             if (b.alive && b.kind == BodyKind::Dynamic && b.colliders.size() > b.solids.size())
                 impl->FollowBody(i);
         }
+    } else {
+        impl->exactHits = impl->lastExactHits;  // no step, no near callbacks: pairs stand as they were
     }
     impl->BuildMessages();
 }

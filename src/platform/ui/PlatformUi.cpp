@@ -56,30 +56,6 @@ std::vector<int> HierarchyKey(const SceneObject& object,
 
 }  // namespace
 
-// ---------------------------------------------------------------- screen fit
-
-UiScreenFit UiScreenFit::For(int width, int height) {
-    UiScreenFit fit;
-    fit.windowWidth = std::max(width, 1);
-    fit.windowHeight = std::max(height, 1);
-    const float w = static_cast<float>(fit.windowWidth);
-    const float h = static_cast<float>(fit.windowHeight);
-    fit.scale = std::min(w / UiCanvas::kReferenceWidth, h / UiCanvas::kReferenceHeight);
-    fit.offset =
-        glm::vec2(w - UiCanvas::kReferenceWidth * fit.scale, h - UiCanvas::kReferenceHeight * fit.scale) *
-        0.5f;
-    return fit;
-}
-
-glm::vec2 UiScreenFit::WindowToReference(glm::vec2 window) const {
-    const glm::vec2 down = (window - offset) / scale;  // +y down from the canvas's top-left
-    return {down.x, UiCanvas::kReferenceHeight - down.y};
-}
-
-glm::vec2 UiScreenFit::ReferenceToWindow(glm::vec2 reference) const {
-    return offset + glm::vec2(reference.x, UiCanvas::kReferenceHeight - reference.y) * scale;
-}
-
 // ---------------------------------------------------------------- service
 
 PlatformUi::PlatformUi(PlatformScene& owner) : scene(owner) {

@@ -10,6 +10,7 @@
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiScreenFit.h"
 #include "platform/ui/UiText.h"
 
 namespace platform {
@@ -19,23 +20,6 @@ class PlatformScene;
 class SceneObject;
 class UiButton;
 class UiSlider;
-
-// How the 1080 x 1920 reference canvas sits in the window: scale = min(w / 1080, h / 1920),
-// centred, so other aspects get bars at the sides or at top and bottom.
-// Window pixels: top-left origin, +y down (as the window reports them).
-// Reference pixels: bottom-left origin, +y up (as the layout works). Points in the bars map
-// outside 0..1080 x 0..1920 and are kept (a drag may leave the canvas).
-struct UiScreenFit {
-    int windowWidth = 1080;
-    int windowHeight = 1920;
-    float scale = 1.0f;
-    glm::vec2 offset{0.0f};  // window pixels from the window's top-left to the canvas's top-left
-
-    // Sizes below 1 pixel are read as 1.
-    static UiScreenFit For(int width, int height);
-    glm::vec2 WindowToReference(glm::vec2 window) const;
-    glm::vec2 ReferenceToWindow(glm::vec2 reference) const;
-};
 
 // One thing to draw. Coordinates are canvas pixels with +y up: reference pixels (0..1080 x
 // 0..1920, origin bottom-left) for a screen canvas; pixels around the canvas's pivot for a
