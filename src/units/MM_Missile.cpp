@@ -29,6 +29,8 @@ void MM_Missile::DescribeFields(FieldList& f) {
 void MM_Missile::Init(const glm::vec3& _startPos, const glm::vec3& _endPos, const BulletData& _data, float _moveDis,
                       int _layerType) {
     StartStraightFlight(_startPos, _endPos, _layerType);
+    // The blast sphere may sit on a child: it must hurt the side being fired at, not the shooter's.
+    if (const int layer = BulletLayerOf(_layerType); layer >= 0 && m_Collider_obj) m_Collider_obj->SetLayer(layer);
     startPos = _startPos;
     moveDis = _moveDis;  // recorded only: a missile flies until it hits or its life ends
     OnStart();

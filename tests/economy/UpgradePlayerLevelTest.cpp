@@ -87,7 +87,11 @@ TEST_F(UpgradePlayerLevelTest, NothingIsTakenWhenNoFurtherLevelCanBeBoughtNow) {
         const char* name;
         int playerLevel, recentLevel;
     };
-    const Case cases[] = {{"the last commander level", 5, 9}, {"the campaign is not far enough yet", 2, 1}};
+    BootWith({});
+    const int lastLevel = static_cast<int>(UI_Config::playerLevelConfig.levelDatas.size());
+    ASSERT_GE(lastLevel, 2);
+    const int lastCampaignLevel = static_cast<int>(UI_Config::levelConfig.levels.size());
+    const Case cases[] = {{"the last commander level", lastLevel, lastCampaignLevel}, {"the campaign is not far enough yet", 2, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BootWith({SavedInt("PlayerLevel", c.playerLevel), SavedInt("recentlevel", c.recentLevel),
@@ -103,8 +107,6 @@ TEST_F(UpgradePlayerLevelTest, NothingIsTakenWhenNoFurtherLevelCanBeBoughtNow) {
         EXPECT_EQ(UserData::GetGold(2), 9);
         EXPECT_EQ(UserData::GetPlayerLevel(), c.playerLevel);
     }
-    EXPECT_EQ(static_cast<int>(UI_Config::playerLevelConfig.levelDatas.size()), 5)
-        << "the first case is the last record";
 }
 
 TEST_F(UpgradePlayerLevelTest, ARefusedPaymentCountsNothingAndLeavesThePriceReachable) {
