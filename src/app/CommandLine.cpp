@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 
 bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& options, int& exitCode) {
     CLI::App cli{"Garrison: build a base, raise an army, take the enemy's base.", "garrison"};
+    cli.footer("Tools: garrison prefs ... (the save editor), garrison bench NAME, "
+               "garrison validate [--assets DIR] (checks all content; status 2 on any problem)");
     cli.add_flag("--headless", options.headless, "run without a window (fixed 1/60 s frames, as fast as possible)");
     int frames = -1;
     cli.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);

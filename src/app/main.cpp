@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "app/PrefsTool.h"
+#include "app/ValidateContent.h"
 #include "platform/core/Log.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "prefs")
         return platform::RunPrefsTool(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    if (!args.empty() && args[0] == "validate")
+        return ValidateContent::RunCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     if (!args.empty() && args[0] == "bench")
         return RunBenchCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
 

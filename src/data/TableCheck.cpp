@@ -82,18 +82,20 @@ bool CheckSpritePath(const PathSite& at, const char* field, const std::string& n
 
 }  // namespace
 
-bool TableCheck::CheckReferences(const LevelConfig& levels, const EnemyConfig& enemies,
-                                 const WeaponConfig& weapons, const BulletConfig& bullets,
-                                 const SoldierConfig& soldiers, const PlayerLevelConfig& playerLevels,
-                                 const Files& files, std::string& error) {
+std::vector<std::string> TableCheck::ReferenceProblems(const LevelConfig& levels, const EnemyConfig& enemies,
+                                                       const WeaponConfig& weapons, const BulletConfig& bullets,
+                                                       const SoldierConfig& soldiers,
+                                                       const PlayerLevelConfig& playerLevels, const Files& files) {
+    std::vector<std::string> problems;
+    std::string error;
     auto enemyExists = [&](int id) { return Has(enemies.enemies, &EnemyData::id, id); };
     auto soldierExists = [&](int id) { return Has(soldiers.soldiers, &SoldierData::id, id); };
     std::string reason;
 
     // The campaign and the commander both start from the first record: neither table may be empty.
-    if (levels.levels.empty()) return error = files.level + ": /levels: LevelConfig has no records", false;
+    if (levels.levels.empty()) problems.push_back(files.level + ": /levels: LevelConfig has no records");
     if (playerLevels.levelDatas.empty())
-        return error = files.playerLevel + ": /levelDatas: PlayerLevelConfig has no records", false;
+        problems.push_back(files.playerLevel + ": /levelDatas: PlayerLevelConfig has no records");
 
     for (size_t i = 0; i < levels.levels.size(); ++i) {
         const LevelData& l = levels.levels[i];
@@ -101,12 +103,10 @@ bool TableCheck::CheckReferences(const LevelConfig& levels, const EnemyConfig& e
             error = TableReader::RecordError(files.level, "LevelConfig", "levels", i,
                                              IdText("level", l.level), "enemyIDs",
                                              "field \"enemyIDs\" is empty: a level needs an enemy base");
-            return false;
-        }
-        if (!CheckIdList(l.enemyIDs, "enemyIDs", "EnemyConfig", enemyExists, reason)) {
-            error = TableReader::RecordError(files.level, "LevelConfig", "levels", i,
-                                             IdText("level", l.level), "enemyIDs", reason);
-            return false;
+            problems.push_back(error);
+        } else if (!CheckIdList(l.enemyIDs, "enemyIDs", "EnemyConfig", enemyExists, reason)) {
+            problems.push_back(TableReader::RecordError(files.level, "LevelConfig", "levels", i,
+                                                        IdText("level", l.level), "enemyIDs", reason));
         }
     }
     for (size_t i = 0; i < weapons.weapons.size(); ++i) {
@@ -115,7 +115,7 @@ bool TableCheck::CheckReferences(const LevelConfig& levels, const EnemyConfig& e
             error = TableReader::RecordError(
                 files.weapon, "WeaponConfig", "weapons", i, IdText("id", w.id), "bulletID",
                 "field \"bulletID\" " + std::to_string(w.bulletID) + " is not an id of BulletConfig");
-            return false;
+            problems.push_back(error);
         }
     }
     auto weaponExists = [&](int id) { return Has(weapons.weapons, &WeaponData::id, id); };
@@ -129,15 +129,14 @@ bool TableCheck::CheckReferences(const LevelConfig& levels, const EnemyConfig& e
                                                  field,
                                                  std::string("field \"") + field + "\" " + std::to_string(value) +
                                                      " is not an id of WeaponConfig");
-                return false;
+                problems.push_back(error);
             }
         }
         // An empty list means the kind has no upgrade line (enemies, the commander).
         if (!s.updateIDs.empty() &&
             !CheckIdList(s.updateIDs, "updateIDs", "SoldierConfig", soldierExists, reason)) {
-            error = TableReader::RecordError(files.soldier, "SoldierConfig", "soldiers", i,
-                                             IdText("id", s.id), "updateIDs", reason);
-            return false;
+            problems.push_back(TableReader::RecordError(files.soldier, "SoldierConfig", "soldiers", i,
+                                                        IdText("id", s.id), "updateIDs", reason));
         }
     }
     for (size_t i = 0; i < playerLevels.levelDatas.size(); ++i) {
@@ -149,47 +148,71 @@ bool TableCheck::CheckReferences(const LevelConfig& levels, const EnemyConfig& e
                     files.playerLevel, "PlayerLevelConfig", "levelDatas", i, IdText("level", p.level), field,
                     std::string("field \"") + field + "\" " + std::to_string(value) +
                         " is not an id of SoldierConfig");
-                return false;
+                problems.push_back(error);
             }
         }
     }
-    return true;
+    return problems;
 }
 
-bool TableCheck::CheckPaths(const EnemyConfig& enemies, const WeaponConfig& weapons, const BulletConfig& bullets,
-                            const SoldierConfig& soldiers, const PlayerLevelConfig& playerLevels,
-                            const Files& files, platform::PlatformResources& resources, std::string& error) {
+bool TableCheck::CheckReferences(const LevelConfig& levels, const EnemyConfig& enemies,
+                                 const WeaponConfig& weapons, const BulletConfig& bullets,
+                                 const SoldierConfig& soldiers, const PlayerLevelConfig& playerLevels,
+                                 const Files& files, std::string& error) {
+    const std::vector<std::string> problems =
+        ReferenceProblems(levels, enemies, weapons, bullets, soldiers, playerLevels, files);
+    if (problems.empty()) return true;
+    error = problems.front();
+    return false;
+}
+
+std::vector<std::string> TableCheck::PathProblems(const EnemyConfig& enemies, const WeaponConfig& weapons,
+                                                  const BulletConfig& bullets, const SoldierConfig& soldiers,
+                                                  const PlayerLevelConfig& playerLevels, const Files& files,
+                                                  platform::PlatformResources& resources) {
+    std::vector<std::string> problems;
+    std::string error;
+    auto note = [&](bool ok) {
+        if (!ok) problems.push_back(error);
+    };
     for (size_t i = 0; i < enemies.enemies.size(); ++i) {
         const EnemyData& e = enemies.enemies[i];
         const PathSite at{files.enemy, "EnemyConfig", "enemies", i, IdText("id", e.id)};
-        if (!CheckTemplatePath(at, "prefab", e.prefab, Empty::Refused, resources, error)) return false;
+        note(CheckTemplatePath(at, "prefab", e.prefab, Empty::Refused, resources, error));
     }
     for (size_t i = 0; i < weapons.weapons.size(); ++i) {
         const WeaponData& w = weapons.weapons[i];
         const PathSite at{files.weapon, "WeaponConfig", "weapons", i, IdText("id", w.id)};
-        if (!CheckTemplatePath(at, "prefab", w.prefab, Empty::Allowed, resources, error) ||
-            !CheckSpritePath(at, "sprite", w.sprite, resources, error))
-            return false;
+        note(CheckTemplatePath(at, "prefab", w.prefab, Empty::Allowed, resources, error));
+        note(CheckSpritePath(at, "sprite", w.sprite, resources, error));
     }
     for (size_t i = 0; i < bullets.bullets.size(); ++i) {
         const BulletData& b = bullets.bullets[i];
         const PathSite at{files.bullet, "BulletConfig", "bullets", i, IdText("id", b.id)};
         // A sword's strike has no projectile to show.
-        if (!CheckTemplatePath(at, "prefab", b.prefab, Empty::Allowed, resources, error)) return false;
+        note(CheckTemplatePath(at, "prefab", b.prefab, Empty::Allowed, resources, error));
     }
     for (size_t i = 0; i < soldiers.soldiers.size(); ++i) {
         const SoldierData& s = soldiers.soldiers[i];
         const PathSite at{files.soldier, "SoldierConfig", "soldiers", i, IdText("id", s.id)};
-        if (!CheckTemplatePath(at, "prefab", s.prefab, Empty::Refused, resources, error) ||
-            !CheckSpritePath(at, "sprite", s.sprite, resources, error))
-            return false;
+        note(CheckTemplatePath(at, "prefab", s.prefab, Empty::Refused, resources, error));
+        note(CheckSpritePath(at, "sprite", s.sprite, resources, error));
     }
     for (size_t i = 0; i < playerLevels.levelDatas.size(); ++i) {
         const PlayerLevelData& p = playerLevels.levelDatas[i];
         const PathSite at{files.playerLevel, "PlayerLevelConfig", "levelDatas", i, IdText("level", p.level)};
-        if (!CheckTemplatePath(at, "prefab", p.prefab, Empty::Allowed, resources, error) ||
-            !CheckSpritePath(at, "sprite", p.sprite, resources, error))
-            return false;
+        note(CheckTemplatePath(at, "prefab", p.prefab, Empty::Allowed, resources, error));
+        note(CheckSpritePath(at, "sprite", p.sprite, resources, error));
     }
-    return true;
+    return problems;
+}
+
+bool TableCheck::CheckPaths(const EnemyConfig& enemies, const WeaponConfig& weapons, const BulletConfig& bullets,
+                            const SoldierConfig& soldiers, const PlayerLevelConfig& playerLevels,
+                            const Files& files, platform::PlatformResources& resources, std::string& error) {
+    const std::vector<std::string> all =
+        PathProblems(enemies, weapons, bullets, soldiers, playerLevels, files, resources);
+    if (all.empty()) return true;
+    error = all.front();
+    return false;
 }

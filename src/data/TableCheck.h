@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "data/BulletConfig.h"
 #include "data/EnemyConfig.h"
@@ -35,4 +36,15 @@ public:
     static bool CheckPaths(const EnemyConfig& enemies, const WeaponConfig& weapons, const BulletConfig& bullets,
                            const SoldierConfig& soldiers, const PlayerLevelConfig& playerLevels,
                            const Files& files, platform::PlatformResources& resources, std::string& error);
+
+    // The same checks, going on past a problem: every line, in the order the checks above
+    // would meet them (their first line is the error those return). For the content validator.
+    static std::vector<std::string> ReferenceProblems(const LevelConfig& levels, const EnemyConfig& enemies,
+                                                      const WeaponConfig& weapons, const BulletConfig& bullets,
+                                                      const SoldierConfig& soldiers,
+                                                      const PlayerLevelConfig& playerLevels, const Files& files);
+    static std::vector<std::string> PathProblems(const EnemyConfig& enemies, const WeaponConfig& weapons,
+                                                 const BulletConfig& bullets, const SoldierConfig& soldiers,
+                                                 const PlayerLevelConfig& playerLevels, const Files& files,
+                                                 platform::PlatformResources& resources);
 };

@@ -94,7 +94,9 @@ protected:
 
     struct Sortie {
         std::vector<int> phases;     // flight phases in the order they came
-        std::set<const void*> strikes;  // barrage strikes launched
+        // Barrage strikes launched. Held as references, not addresses: a finished strike's
+        // memory may be reused by the next one, which must still count.
+        std::vector<platform::Ref<platform::SceneObject>> strikes;
         float fireDistance = -1;     // ground distance to the target when firing began
         bool cameraShow = false;     // a camera show was queued or ran
         bool cameraLeftShip = false;  // in steering, the camera rig was not on the gunship
@@ -118,7 +120,11 @@ protected:
                 const platform::SceneObject* g = NearestGroup();
                 s.fireDistance = g ? glm::distance(Ground(Gunship()->Position()), g->Position()) : -1;
             }
-            for (platform::SceneObject* strike : Strikes()) s.strikes.insert(strike);
+            for (platform::SceneObject* strike : Strikes()) {
+                const bool seen = std::any_of(s.strikes.begin(), s.strikes.end(),
+                                              [&](const platform::Ref<platform::SceneObject>& r) { return r.Get() == strike; });
+                if (!seen) s.strikes.emplace_back(strike);
+            }
             MM_CameraMove* camera = MM_CameraMove::instance;
             // The camera may still show the win point once the last group falls; a show at
             // any barrage's target is what must not happen.

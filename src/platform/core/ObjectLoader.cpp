@@ -171,11 +171,14 @@ bool ObjectLoader::ApplyFields(const nlohmann::json& j, Behaviour& b, const std:
             reason = PlatformResources::JsonReason(e);
         }
         if (!loaded) {
-            // List fields report "/index: reason"; fold the index into the pointer.
+            // List fields report "/index: reason"; fold the index into the pointer. Only an
+            // index: a template field's reason starts with the other file's (absolute) path.
             std::string sub;
-            if (reason.rfind('/', 0) == 0 && reason.find(": ") != std::string::npos) {
-                sub = reason.substr(0, reason.find(": "));
-                reason = reason.substr(reason.find(": ") + 2);
+            const size_t cut = reason.find(": ");
+            if (reason.rfind('/', 0) == 0 && cut != std::string::npos &&
+                reason.find_first_not_of("/0123456789") >= cut) {
+                sub = reason.substr(0, cut);
+                reason = reason.substr(cut + 2);
             }
             error = Fail(pointer + "/" + Escape(it.key()) + sub, reason);
             return false;
