@@ -8,3 +8,5 @@ build_dir="${GARRISON_BUILD_DIR:-build}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+# The shipped content must resolve end to end, as a player's install would load it.
+"$build_dir/garrison" validate --assets assets
