@@ -39,6 +39,9 @@ constexpr double kStuckSeconds = 4;        // a walk that gets no nearer for thi
 constexpr double kAvoidSeconds = 20;
 constexpr double kStandStall = 6;          // standing in a zone that takes nothing for this long
 constexpr double kArmyPatience = 6;        // no new soldier for this long: the barracks is full
+constexpr float kStallStep = 0.05f;        // less than this in kStallSeconds of steering: pinned
+constexpr double kStallSeconds = 0.6;
+constexpr double kDetourSeconds = 0.8;
 constexpr double kPadPatience = 3;         // on the pad without the attack button: step off and on
 constexpr float kEnemyDanger = 14;         // gold this near an enemy is left until the attack
 constexpr float kFightPickUp = 6;          // gold this near the commander is picked up in a fight
@@ -436,6 +439,23 @@ void AutoPlayer::Steer(platform::PlatformInput& input, glm::vec3 at) {
     const float len = glm::length(dir);
     if (len < 1e-4f) return;
     dir /= len;
+    // The commander stops dead at a wall rather than sliding along it, so a straight line to a
+    // goal past a corner can pin him for good: when held steering gets him nowhere, sidestep
+    // (turning to alternate sides on each retry) before heading for the goal again.
+    const double now = p.Scene().GetClock().Time();
+    if (now < detourUntil) {
+        dir = detourDir;
+    } else if (!held || Ground(at, stallPos) > kStallStep) {
+        stallPos = at;
+        stallSince = now;
+    } else if (now - stallSince > kStallSeconds) {
+        detourSide = -detourSide;
+        detourDir = glm::vec2(-dir.y, dir.x) * static_cast<float>(detourSide) - dir * 0.3f;
+        detourDir = glm::normalize(detourDir);
+        detourUntil = now + kDetourSeconds;
+        dir = detourDir;
+        stallPos = glm::vec3(1e9f);
+    }
     if (!held) {
         anchor = Anchor();
         const glm::vec2 w = p.Ui().ReferenceToWindow(anchor);

@@ -102,6 +102,12 @@ private:
     double homeSince = 0;
     double idleSince = -1;    // since when there is nothing to buy or pick up
     double attackTappedAt = -100;
+    // steering that moves the commander nowhere (pressed against a counter or a wall corner)
+    glm::vec3 stallPos{1e9f};
+    double stallSince = 0;
+    double detourUntil = -1;
+    glm::vec2 detourDir{0.0f};
+    int detourSide = 1;
     std::string activity = "watch";
     int restarts = 0;
     int attacks = 0;

@@ -9,6 +9,7 @@
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
 #include "game/MM_LevelManager.h"
+#include "game/MM_StartAttack.h"
 #include "platform/core/Platform.h"
 #include "platform/core/PlatformScene.h"
 #include "platform/core/SceneObject.h"
@@ -16,6 +17,7 @@
 #include "units/MM_EnemyManager.h"
 #include "units/MM_Player.h"
 #include "ui/UIManager.h"
+#include "ui/UI_Main.h"
 
 namespace {
 int LiveChildren(const platform::Ref<platform::SceneObject>& anchor) {
@@ -109,6 +111,25 @@ nlohmann::json GameStateDump::Build() {
     }
     game["positionsFree"] = bought - taken;
     game["positionsTaken"] = taken;
+    // What decides whether the attack can be started: the pad, the commander on it, the button.
+    nlohmann::json attack;
+    MM_StartAttack* pad = MM_StartAttack::instance;
+    attack["pad"] = pad && pad->Object().ActiveInHierarchy();
+    attack["padStarted"] = pad && pad->isStart;
+    attack["onPad"] = pad && pad->playerObj.Get() != nullptr;
+    UI_Main* hud = UI_Main::instance;
+    attack["button"] = hud && hud->m_StartAttack_Obj && hud->m_StartAttack_Obj->ActiveInHierarchy();
+    attack["commanderState"] = player ? static_cast<int>(player->state) : -1;
+    attack["commanderShown"] = player && player->Object().ActiveInHierarchy();
+    attack["attacking"] = gm && gm->isAttack;
+    if (player) attack["commanderAt"] = {player->Object().Position().x, player->Object().Position().z};
+    if (pad) attack["padAt"] = {pad->Object().Position().x, pad->Object().Position().z};
+    attack["commanderMoving"] = player && player->isMove;
+    // The joystick drives MM_Player::instance: it must be the commander the manager holds.
+    attack["steered"] = MM_Player::instance == player;
+    attack["steeredState"] = MM_Player::instance ? static_cast<int>(MM_Player::instance->state) : -1;
+    attack["hudMoveType"] = hud ? hud->moveType : -1;
+    game["startAttack"] = attack;
     game["gameSeconds"] = platform::Platform::HasCurrent() ? platform::Platform::Current().Scene().GetClock().Time() : 0.0;
     return game;
 }
