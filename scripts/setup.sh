@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config git
   libglm-dev libbullet-dev libsqlite3-dev nlohmann-json3-dev
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
-  libstb-dev fonts-dejavu-core fonts-wqy-microhei
+  libstb-dev libfast-float-dev fonts-dejavu-core fonts-wqy-microhei
   libspdlog-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

@@ -1,4 +1,5 @@
 #include "data/InvariantFormat.h"
+#include "platform/core/NumberText.h"
 
 #include <charconv>
 #include <cmath>
@@ -25,7 +26,7 @@ std::string InvariantFormat::Float(float value) {
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     if (value == 0.0f) return "0";  // negative zero too: "-0" would only confuse a reader
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+    const auto result = platform::FloatToChars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
     std::string text(buffer, result.ptr);
     for (char& c : text)
         if (c == 'e') c = 'E';
@@ -37,7 +38,7 @@ bool InvariantFormat::ParseFloat(std::string_view text, float& out) {
     if (text.empty()) return false;
     float value = 0;
     const auto result =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+        platform::FloatFromChars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
         return false;
     out = value;

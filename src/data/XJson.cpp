@@ -1,4 +1,5 @@
 #include "data/XJson.h"
+#include "platform/core/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -139,7 +140,7 @@ char* FormatGeneral15(double number, char* out) {
     }
     if (std::fabs(number) >= std::numeric_limits<double>::min()) {
         char shortest[NUMBER_BUFFER];
-        const auto result = std::to_chars(shortest, shortest + sizeof shortest, number, std::chars_format::scientific);
+        const auto result = platform::FloatToChars(shortest, shortest + sizeof shortest, number, std::chars_format::scientific);
         const char* c = shortest;  // [-]d[.ddd]e(+|-)XX
         const bool negative = *c == '-';
         if (negative) ++c;
@@ -153,7 +154,7 @@ char* FormatGeneral15(double number, char* out) {
         for (; c != result.ptr; ++c) exponent = exponent * 10 + (*c - '0');
         if (count <= 15) return LayoutGeneral(negative, digits, count, negativeExponent ? -exponent : exponent, out);
     }
-    const auto result = std::to_chars(out, out + NUMBER_BUFFER, number, std::chars_format::general, 15);
+    const auto result = platform::FloatToChars(out, out + NUMBER_BUFFER, number, std::chars_format::general, 15);
     for (char* c = out; c != result.ptr; ++c)
         if (*c == 'e') *c = 'E';
     return result.ptr;
@@ -375,7 +376,7 @@ bool XJson::parseNumber(std::string_view json, size_t& index, double& out) {
     const char* first = json.data() + index;
     const char* last = json.data() + end;
     double value = 0;
-    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    const auto result = platform::FloatFromChars(first, last, value, std::chars_format::general);
     if (result.ptr != last) return false;  // 1-2, a lone -, 1e: fail where the number starts
     if (result.ec == std::errc::result_out_of_range) {
         // Too small reads as zero; too large has no double and no JSON form to write back.

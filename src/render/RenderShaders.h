@@ -69,8 +69,9 @@ void main() {
 }
 )";
 
-// Every interface element, billboard, trail and glyph goes through this one program so a whole
-// layer is a single draw: the mode in vA.x picks solid, text, sprite or effect shading.
+// Every interface element, billboard, trail and glyph goes through this shader pair; the mode in
+// vA.x (solid, text, sprite or effect) picks which build of the fragment shader draws it, so runs of
+// one mode share a draw.
 inline constexpr const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aLocal;
@@ -100,7 +101,10 @@ void main() {
 }
 )";
 
-inline constexpr const char* kUiFragment = R"(#version 300 es
+// Compiled once per mode, and with or without the fill, by prefixing "#version 300 es" and
+// "#define UI_MODE n" / "#define UI_FILL 0|1": a software rasteriser runs every branch of a shader
+// for every pixel, taken or not, so one program holding all the modes costs all of them everywhere.
+inline constexpr const char* kUiFragmentBody = R"(
 precision highp float;
 precision highp int;
 uniform mediump sampler2DArray uFont;
@@ -320,13 +324,20 @@ vec4 Effect() {
 }
 
 void main() {
-    int mode = int(vA.x + 0.5);
-    vec4 c;
-    if (mode == 0) c = Premultiply(vColor);
-    else if (mode == 1) c = Text();
-    else if (mode == 2) c = Sprite();
-    else c = Effect();
+#if UI_MODE == 0
+    vec4 c = Premultiply(vColor);
+#elif UI_MODE == 1
+    vec4 c = Text();
+#elif UI_MODE == 2
+    vec4 c = Sprite();
+#else
+    vec4 c = Effect();
+#endif
+#if UI_FILL
     fragColor = c * FillCoverage();
+#else
+    fragColor = c;
+#endif
 }
 )";
 

@@ -91,19 +91,16 @@ bool Renderer::Init(const RendererOptions& options, GlProcLoader loader, std::st
         return false;
     }
     if (!meshProgram.Build(gl, "mesh", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
-        !shadowProgram.Build(gl, "shadow", shaders::kShadowVertex, shaders::kShadowFragment, error) ||
-        !uiProgram.Build(gl, "ui", shaders::kUiVertex, shaders::kUiFragment, error))
+        !shadowProgram.Build(gl, "shadow", shaders::kShadowVertex, shaders::kShadowFragment, error))
         return false;
+    // The interface programs are built as they are first drawn; the solid one now, so a shader
+    // the driver refuses stops start-up here with its message.
+    if (!BuildUiProgram(0, error)) return false;
     meshViewProj = meshProgram.Uniform(gl, "uViewProj");
     meshToLight = meshProgram.Uniform(gl, "uToLight");
     meshLightColor = meshProgram.Uniform(gl, "uLightColor");
     meshAmbient = meshProgram.Uniform(gl, "uAmbient");
     shadowViewProj = shadowProgram.Uniform(gl, "uViewProj");
-    uiMatrix = uiProgram.Uniform(gl, "uMatrix");
-    uiFont = uiProgram.Uniform(gl, "uFont");
-    uiSprites = uiProgram.Uniform(gl, "uSprites");
-    uiFieldPerPixel = uiProgram.Uniform(gl, "uFieldPerPixel");
-    uiAtlasSize = uiProgram.Uniform(gl, "uAtlasSize");
     CreateMeshes();
     CreateUiBuffers();
     spdlog::debug("renderer on {} ({} sprites, {} glyphs baked)", version, sprites.Names().size(),
@@ -111,11 +108,28 @@ bool Renderer::Init(const RendererOptions& options, GlProcLoader loader, std::st
     return true;
 }
 
+bool Renderer::BuildUiProgram(int k, std::string& error) {
+    const std::string source = "#version 300 es\n#define UI_MODE " + std::to_string(k / 2) +
+                               "\n#define UI_FILL " + std::to_string(k % 2) + shaders::kUiFragmentBody;
+    const std::string name = "ui " + std::to_string(k);
+    if (!uiPrograms[k].Build(gl, name.c_str(), shaders::kUiVertex, source.c_str(), error)) {
+        uiProgramFailed[k] = true;
+        return false;
+    }
+    UiUniforms& u = uiUniforms[k];
+    u.matrix = uiPrograms[k].Uniform(gl, "uMatrix");
+    u.font = uiPrograms[k].Uniform(gl, "uFont");
+    u.sprites = uiPrograms[k].Uniform(gl, "uSprites");
+    u.fieldPerPixel = uiPrograms[k].Uniform(gl, "uFieldPerPixel");
+    u.atlasSize = uiPrograms[k].Uniform(gl, "uAtlasSize");
+    return true;
+}
+
 Renderer::~Renderer() {
     if (!gl.DeleteBuffers) return;  // creation failed before GL was usable
     meshProgram.Destroy(gl);
     shadowProgram.Destroy(gl);
-    uiProgram.Destroy(gl);
+    for (ShaderProgram& p : uiPrograms) p.Destroy(gl);
     gl.DeleteVertexArrays(kMeshes, meshVao);
     gl.DeleteBuffers(kMeshes, meshVbo);
     gl.DeleteBuffers(kMeshes, meshIbo);
@@ -390,17 +404,12 @@ void Renderer::DrawUiSegments(Phase phase) {
     bool any = false;
     for (const UiSegment& s : uiSegments) any = any || s.phase == phase;
     if (!any) return;
-    gl.UseProgram(uiProgram.Id());
-    gl.Uniform1i(uiFont, 0);
-    gl.Uniform1i(uiSprites, 1);
-    gl.Uniform1f(uiFieldPerPixel, fonts.FieldPerPixel());
-    gl.Uniform1f(uiAtlasSize, static_cast<float>(fonts.Options().pageSize));
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D_ARRAY, fontTexture);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, spriteTexture);
     gl.ActiveTexture(GL_TEXTURE0);
-    gl.UniformMatrix4fv(uiMatrix, 1, GL_FALSE, glm::value_ptr(phase == Phase::Screen ? screenMatrix : viewProj));
+    const glm::mat4& matrix = phase == Phase::Screen ? screenMatrix : viewProj;
     gl.BindVertexArray(uiVao);
     gl.Enable(GL_BLEND);
     gl.DepthMask(GL_FALSE);
@@ -409,8 +418,27 @@ void Renderer::DrawUiSegments(Phase phase) {
         gl.Enable(GL_POLYGON_OFFSET_FILL);
         gl.PolygonOffset(-1.0f, -4.0f);  // above the blob shadows
     }
+    int bound = -1;
     for (const UiSegment& s : uiSegments) {
         if (s.phase != phase) continue;
+        if (s.program != bound) {
+            if (!uiPrograms[s.program].Id()) {
+                if (uiProgramFailed[s.program]) continue;
+                std::string error;
+                if (!BuildUiProgram(s.program, error)) {
+                    spdlog::error("{}; those interface elements are left out", error);
+                    continue;
+                }
+            }
+            bound = s.program;
+            const UiUniforms& u = uiUniforms[bound];
+            gl.UseProgram(uiPrograms[bound].Id());
+            gl.Uniform1i(u.font, 0);
+            gl.Uniform1i(u.sprites, 1);
+            gl.Uniform1f(u.fieldPerPixel, fonts.FieldPerPixel());
+            gl.Uniform1f(u.atlasSize, static_cast<float>(fonts.Options().pageSize));
+            gl.UniformMatrix4fv(u.matrix, 1, GL_FALSE, glm::value_ptr(matrix));
+        }
         if (s.depthTest) gl.Enable(GL_DEPTH_TEST);
         else gl.Disable(GL_DEPTH_TEST);
         gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
@@ -465,11 +493,17 @@ void Renderer::EmitQuad(const Quad& quad, bool depthTest) {
     for (int i = 0; i < 4; ++i)
         uiVertices.push_back({quad.corners[i], quad.local[i], quad.uv[i], quad.color[i], quad.color2, quad.a, quad.b, quad.c});
     const uint32_t pattern[6] = {0, 1, 2, 0, 2, 3};
-    if (uiSegments.empty() || uiSegments.back().phase != currentPhase || uiSegments.back().depthTest != depthTest) {
+    // The fill is only worked out where it cuts something off (a method and an amount below one).
+    const int mode = std::clamp(static_cast<int>(quad.a.x + 0.5f), 0, kUiPrograms / 2 - 1);
+    const bool filled = static_cast<int>(quad.a.y + 0.5f) != 0 && quad.a.z < 1.0f;
+    const int program = mode * 2 + (filled ? 1 : 0);
+    if (uiSegments.empty() || uiSegments.back().phase != currentPhase || uiSegments.back().depthTest != depthTest ||
+        uiSegments.back().program != program) {
         UiSegment segment;
         segment.firstIndex = uiIndices.size();
         segment.phase = currentPhase;
         segment.depthTest = depthTest;
+        segment.program = program;
         uiSegments.push_back(segment);
     }
     for (uint32_t i : pattern) uiIndices.push_back(base + i);

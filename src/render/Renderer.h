@@ -83,6 +83,7 @@ private:
         size_t indexCount = 0;
         Phase phase = Phase::Screen;
         bool depthTest = false;
+        int program = 0;  // index into uiPrograms
     };
     struct Quad {
         glm::vec3 corners[4];  // top-left, top-right, bottom-right, bottom-left
@@ -101,6 +102,7 @@ private:
     void DrawMeshes(const RenderFrame& frame, bool transparent);
     void DrawShadows();
     void DrawUiSegments(Phase phase);
+    bool BuildUiProgram(int index, std::string& error);
     void PrepareInstances(const RenderFrame& frame);
 
     void BuildWorldUi(const RenderFrame& frame);
@@ -126,10 +128,19 @@ private:
     GlFunctions gl;
     FontAtlas fonts;
     SpriteLibrary sprites;
-    ShaderProgram meshProgram, shadowProgram, uiProgram;
+    ShaderProgram meshProgram, shadowProgram;
+    // One interface program per shading mode (solid, text, sprite, effect), each without and with
+    // the fill: index mode * 2 + filled.
+    static constexpr int kUiPrograms = 8;
+    ShaderProgram uiPrograms[kUiPrograms];
+    struct UiUniforms {
+        GLint matrix = -1, font = -1, sprites = -1, fieldPerPixel = -1, atlasSize = -1;
+    };
+    UiUniforms uiUniforms[kUiPrograms];
+    bool uiProgramFailed[kUiPrograms] = {};
     GLint meshViewProj = -1, meshToLight = -1, meshLightColor = -1, meshAmbient = -1;
     GLint shadowViewProj = -1;
-    GLint uiMatrix = -1, uiFont = -1, uiSprites = -1, uiFieldPerPixel = -1, uiAtlasSize = -1;
+
 
     // One mesh per primitive kind and level of detail, at [kind * kPrimitiveDetailLevels + level].
     static constexpr int kMeshes = kPrimitiveKindCount * kPrimitiveDetailLevels;

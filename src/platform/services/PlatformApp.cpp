@@ -7,14 +7,18 @@
 #include <locale>
 #include <map>
 
+#ifndef __EMSCRIPTEN__  // browsers spawn nothing: the web front-end sets its own opener
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <spdlog/fmt/fmt.h>
 
 #include "platform/core/Log.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace platform {
 
@@ -104,10 +108,12 @@ void PlatformApp::UseInvariantCulture() {
 PlatformApp::~PlatformApp() { ReapOpeners(); }
 
 void PlatformApp::ReapOpeners() {
+#ifndef __EMSCRIPTEN__
     for (size_t i = 0; i < openers.size();) {
         if (waitpid(openers[i], nullptr, WNOHANG) != 0) openers.erase(openers.begin() + static_cast<long>(i));
         else ++i;
     }
+#endif
 }
 
 bool PlatformApp::OpenUrl(const std::string& url) {
@@ -118,6 +124,10 @@ bool PlatformApp::OpenUrl(const std::string& url) {
     }
     openedUrls.push_back(url);
     if (urlOpener) return urlOpener(url);
+#ifdef __EMSCRIPTEN__
+    spdlog::warn("no URL opener set");
+    return false;
+#else
     // argv form: the URL is one argument, never parsed by a shell.
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     pid_t pid = 0;
@@ -127,6 +137,7 @@ bool PlatformApp::OpenUrl(const std::string& url) {
     }
     openers.push_back(pid);
     return true;  // the opener runs on its own; we do not wait for the browser
+#endif
 }
 
 void PlatformApp::SendPause(bool value) {
