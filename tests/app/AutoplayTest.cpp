@@ -119,6 +119,22 @@ TEST_F(Autoplay, AFreshSaveIsPlayedThroughTheFirstLevel) {
     EXPECT_NE(saved.out.find('2'), std::string::npos) << saved.out;
 }
 
+// The campaign's first ten levels must be winnable by the one pointer from a fresh save, on more
+// than one roll of the dice: a level that stalls the autoplay player is one a person can get stuck in.
+TEST_F(Autoplay, TheFirstTenLevelsArePlayedThroughFromAFreshSave) {
+    for (const int seed : {1, 11}) {
+        SCOPED_TRACE(seed);
+        fs::remove_all(data);
+        const GameRun r = Run("--headless --autoplay --until-level 11 --autoplay-minutes 90 --state --seed " +
+                              std::to_string(seed) + DataDir());
+        ASSERT_EQ(r.code, 0) << r.err;
+        const nlohmann::json state = LastJsonLine(r.out);
+        ASSERT_TRUE(state.is_object()) << r.out;
+        EXPECT_EQ(state["prefs"]["recentlevel"], 11);
+        EXPECT_GE(state["autoplay"]["attacks"].get<int>(), 10) << "at least one attack per level";
+    }
+}
+
 TEST_F(Autoplay, AKilledRunLosesNothingOfWhatItHadDone) {
     ASSERT_EQ(Run("--headless --autoplay --until-level 2 --seed 5" + DataDir()).code, 0);
     const fs::path log = dir / "state.log";
