@@ -117,8 +117,7 @@ void MM_Player::OnUpdate_Move() {
         const float distance = curMoveSpeed * dt;
         if (distance > 0) {
             const glm::vec3 from = Object().Position();
-            const float free = FreeDistance(from, facing, distance);
-            Object().SetPosition(from + facing * free);
+            Object().SetPosition(from + WallStep(from, facing, distance));
         }
     }
     if (MM_CameraMove::instance) MM_CameraMove::instance->SetMovePos(Object().Position());
@@ -132,7 +131,9 @@ void MM_Player::OnUpdate_Move() {
 // Kinematic bodies pass through static colliders, so the commander looks ahead along his
 // step for "Wall" colliders and stops wallDistance short of the nearest one. Three rays
 // (centre and both flanks) stand in for his body's width.
-float MM_Player::FreeDistance(const glm::vec3& from, const glm::vec3& direction, float distance) const {
+float MM_Player::FreeDistance(const glm::vec3& from, const glm::vec3& direction, float distance,
+                              glm::vec3* normal) const {
+    if (normal) *normal = glm::vec3(0.0f);
     const int wall = Layers().wall;
     if (wall < 0) return distance;
     const uint32_t mask = 1u << wall;
@@ -146,9 +147,35 @@ float MM_Player::FreeDistance(const glm::vec3& from, const glm::vec3& direction,
         const float clearance = radius * std::sqrt(1.0f - offset * offset);
         const glm::vec3 origin = from + waist + side * (offset * radius);
         auto hit = Ctx().Physics().Raycast(origin, direction, distance + clearance, mask);
-        if (hit) allowed = std::min(allowed, std::max(0.0f, hit->distance - clearance));
+        if (!hit) continue;
+        glm::vec3 face(hit->normal.x, 0, hit->normal.z);
+        const float faceLength = glm::length(face);
+        face = faceLength > 1e-4f ? face / faceLength : glm::vec3(0.0f);
+        const float limit = std::max(0.0f, hit->distance - clearance);
+        if (limit < allowed) {
+            allowed = limit;
+            if (normal) *normal = face;
+        }
     }
     return allowed;
+}
+
+// Sliding instead of stopping dead: a flank that grazes a wall or a counter corner would
+// otherwise pin him whenever he steers at an angle to it.
+glm::vec3 MM_Player::WallStep(const glm::vec3& from, const glm::vec3& direction, float distance) const {
+    glm::vec3 normal(0.0f);
+    const float free = FreeDistance(from, direction, distance, &normal);
+    const float rest = distance - free;
+    if (rest <= 1e-6f || glm::length(normal) < 0.5f) return direction * free;
+    const float into = glm::dot(direction, normal);
+    if (into >= 0.0f) return direction * free;  // the face does not oppose the step
+    glm::vec3 slide = direction - normal * into;
+    const float share = glm::length(slide);
+    if (share < 1e-3f) return direction * free;  // straight into the wall: stop there
+    slide /= share;
+    const glm::vec3 reached = from + direction * free;
+    // Only the part of the rest that runs along the wall: never faster than the asked step.
+    return direction * free + slide * FreeDistance(reached, slide, rest * share);
 }
 
 // ---------------------------------------------------------------- states

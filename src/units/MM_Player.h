@@ -91,8 +91,13 @@ private:
     void SetCapsuleEnabled(bool enabled);
     void ShowDetector(bool shown);
     void ApplyDetectorScale();
-    // The part of a step along `direction` that keeps wallDistance clear of "Wall" colliders.
-    float FreeDistance(const glm::vec3& from, const glm::vec3& direction, float distance) const;
+    // The part of a step along `direction` that keeps wallDistance clear of "Wall" colliders;
+    // `normal` (when given) gets the flattened face normal of the wall that cut the step short.
+    float FreeDistance(const glm::vec3& from, const glm::vec3& direction, float distance,
+                       glm::vec3* normal = nullptr) const;
+    // Where a step of `distance` along `direction` really takes him: up to the wall, then the
+    // rest of the step projected onto the wall, as far as the same check allows.
+    glm::vec3 WallStep(const glm::vec3& from, const glm::vec3& direction, float distance) const;
     std::vector<platform::Ref<platform::SceneObject>>& GoldList(int type) { return type == 2 ? goldList_2 : goldList_1; }
     const platform::Template* GoldPrefab(int type) const;
     platform::SceneObject* SpawnGold(int type);
