@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppBehaviours.h"
+#include "app/ShippedContent.h"
 #include "data/BulletConfig.h"
 #include "data/GameTools.h"
 #include "data/InvariantFormat.h"
@@ -59,26 +60,9 @@ struct Unit {
 };
 
 // The shipped army: the tables and the held (never started) templates of every player kind.
-class Army : public ::testing::Test {
+class Army : public ShippedContent {
 protected:
-    void SetUp() override {
-        platform::Platform::Options options;
-        options.assetRoot = GARRISON_ASSET_DIR;
-        options.seed = 3;
-        p = std::make_unique<platform::Platform>(options);
-        RegisterAppBehaviours();
-        std::string error;
-        ASSERT_TRUE(p->LoadProjectSettings(error)) << error;
-        auto sprites = std::make_shared<platform::SpriteLibrary>();
-        ASSERT_TRUE(sprites->LoadDirectory((std::filesystem::path(GARRISON_ASSET_DIR) / "Sprites").string(), error))
-            << error;
-        p->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
-        ASSERT_TRUE(GameTools::readJson("Config/LevelConfig", levels, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/WeaponConfig", weapons, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/BulletConfig", bullets, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/SoldierConfig", soldiers, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/PlayerLevelConfig", playerLevels, error)) << error;
-    }
+    Army() : ShippedContent(3) {}
 
     const SoldierData* Soldier(int id) const {
         for (const SoldierData& s : soldiers.soldiers)
@@ -178,12 +162,6 @@ protected:
         for (SceneObject* r : roots) p->Scene().Destroy(r);
     }
 
-    std::unique_ptr<platform::Platform> p;
-    LevelConfig levels;
-    WeaponConfig weapons;
-    BulletConfig bullets;
-    SoldierConfig soldiers;
-    PlayerLevelConfig playerLevels;
 };
 
 // A barracks recruits a kind of some line; the station it feeds raises a soldier to the entry

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppBehaviours.h"
+#include "app/ShippedContent.h"
 #include "data/GameTools.h"
 #include "data/LevelConfig.h"
 #include "data/SoldierConfig.h"
@@ -54,23 +55,9 @@ struct Base {
     std::map<std::string, std::vector<int>> unlockLevels;
 };
 
-class BaseScenes : public ::testing::Test {
+class BaseScenes : public ShippedContent {
 protected:
-    void SetUp() override {
-        platform::Platform::Options options;
-        options.assetRoot = GARRISON_ASSET_DIR;
-        options.seed = 3;
-        p = std::make_unique<platform::Platform>(options);
-        RegisterAppBehaviours();
-        std::string error;
-        ASSERT_TRUE(p->LoadProjectSettings(error)) << error;
-        auto sprites = std::make_shared<platform::SpriteLibrary>();
-        ASSERT_TRUE(sprites->LoadDirectory((std::filesystem::path(GARRISON_ASSET_DIR) / "Sprites").string(), error))
-            << error;
-        p->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
-        ASSERT_TRUE(GameTools::readJson("Config/LevelConfig", levels, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/SoldierConfig", soldiers, error)) << error;
-    }
+    BaseScenes() : ShippedContent(3) {}
 
     // Builds a scene as a load does; a dangling reference or a missing template fails the build.
     void WithScene(const std::string& name, const std::function<void(std::vector<SceneObject*>&)>& inspect) {
@@ -137,9 +124,6 @@ protected:
         });
     }
 
-    std::unique_ptr<platform::Platform> p;
-    LevelConfig levels;
-    SoldierConfig soldiers;
 };
 
 struct Rect {

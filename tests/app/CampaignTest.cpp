@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AppBehaviours.h"
+#include "app/ShippedContent.h"
 #include "data/BulletConfig.h"
 #include "data/EnemyConfig.h"
 #include "data/GameTools.h"
@@ -59,26 +60,8 @@ struct LevelStrength {
 };
 
 // The shipped campaign: its tables and the held templates of every enemy base.
-class Campaign : public ::testing::Test {
+class Campaign : public ShippedContent {
 protected:
-    void SetUp() override {
-        platform::Platform::Options options;
-        options.assetRoot = GARRISON_ASSET_DIR;
-        p = std::make_unique<platform::Platform>(options);
-        RegisterAppBehaviours();
-        std::string error;
-        ASSERT_TRUE(p->LoadProjectSettings(error)) << error;
-        auto sprites = std::make_shared<platform::SpriteLibrary>();
-        ASSERT_TRUE(sprites->LoadDirectory((std::filesystem::path(GARRISON_ASSET_DIR) / "Sprites").string(), error))
-            << error;
-        p->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
-        ASSERT_TRUE(GameTools::readJson("Config/LevelConfig", levels, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/EnemyConfig", enemies, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/WeaponConfig", weapons, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/BulletConfig", bullets, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/SoldierConfig", soldiers, error)) << error;
-    }
-
     template <class Row, class Table>
     static const Row* ById(const Table& rows, int id) {
         for (const Row& r : rows)
@@ -170,13 +153,6 @@ protected:
         }
         return s;
     }
-
-    std::unique_ptr<platform::Platform> p;
-    LevelConfig levels;
-    EnemyConfig enemies;
-    WeaponConfig weapons;
-    BulletConfig bullets;
-    SoldierConfig soldiers;
 };
 
 TEST_F(Campaign, HasTwentyNumberedLevelsOfOneToThreeBasesThatLoad) {

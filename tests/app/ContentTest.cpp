@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppBehaviours.h"
+#include "app/ShippedContent.h"
 #include "app/GameRun.h"
 #include "support/GameWorld.h"
 #include "data/UserData.h"
@@ -76,27 +77,9 @@ namespace {
 // The shipped content, loaded through the game's own loader with the project's layers and the
 // sprite library, and inspected in the held (never started) template trees: what a level needs
 // from each template must be there before anything runs.
-class Content : public ::testing::Test {
+class Content : public ShippedContent {
 protected:
-    void SetUp() override {
-        platform::Platform::Options options;
-        options.assetRoot = GARRISON_ASSET_DIR;
-        options.seed = 7;
-        p = std::make_unique<platform::Platform>(options);
-        RegisterAppBehaviours();
-        std::string error;
-        ASSERT_TRUE(p->LoadProjectSettings(error)) << error;
-        auto sprites = std::make_shared<platform::SpriteLibrary>();
-        ASSERT_TRUE(sprites->LoadDirectory((std::filesystem::path(GARRISON_ASSET_DIR) / "Sprites").string(), error))
-            << error;
-        p->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
-        ASSERT_TRUE(GameTools::readJson("Config/LevelConfig", levels, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/EnemyConfig", enemies, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/WeaponConfig", weapons, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/BulletConfig", bullets, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/SoldierConfig", soldiers, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/PlayerLevelConfig", playerLevels, error)) << error;
-    }
+    Content() : ShippedContent(7) {}
 
     // The template at a table's path; a load failure is reported with the loader's own line.
     const Template* Load(const std::string& path, const std::string& namedBy) {
@@ -198,14 +181,6 @@ protected:
         ASSERT_NE(hp, nullptr) << where << ": the health bar has no MM_SoldierHP";
         EXPECT_NE(hp->m_HP_Slider.Get(), nullptr) << where << ": the health bar has no slider";
     }
-
-    std::unique_ptr<platform::Platform> p;
-    LevelConfig levels;
-    EnemyConfig enemies;
-    WeaponConfig weapons;
-    BulletConfig bullets;
-    SoldierConfig soldiers;
-    PlayerLevelConfig playerLevels;
 };
 
 TEST_F(Content, EveryCommanderTemplateIsACompleteCommander) {
