@@ -50,7 +50,12 @@ std::to_chars_result ShortestScientific(char* first, char* last, T value) {
             if (*c == '.') pointAt = static_cast<int>(digits.size());
             else digits += *c;
         }
-        if (c != end) exponent = std::atoi(c + 1);
+        if (c != end) {
+            // The text is not NUL-terminated: read the exponent within it, not past its end.
+            const char* e = c + 1;
+            if (e != end && *e == '+') ++e;
+            std::from_chars(e, end, exponent);
+        }
         if (pointAt < 0) pointAt = static_cast<int>(digits.size());
         size_t lead = digits.find_first_not_of('0');
         if (lead == std::string::npos) {  // zero
