@@ -18,10 +18,7 @@
 #include "units/MM_Soldier.h"
 #include "units/MM_Weapon.h"
 #include "units/SoldierState.h"
-#if __has_include("ui/UI_Shop.h")
 #include "ui/UI_Shop.h"
-#define GARRISON_HAS_UI_SHOP 1
-#endif
 
 using platform::Ref;
 using platform::SceneObject;
@@ -170,11 +167,7 @@ void MM_Nbomb::OnIsAttack_Stay(SceneObject* obj) {
         SceneObject* shop = UIManager::GetUi(UIID::UI_Shop);
         if (shop && shop->ActiveInHierarchy()) return;
         if (SceneObject* opened = UIManager::OpenUI(UIID::UI_Shop, UIID::UI_None)) {
-#ifdef GARRISON_HAS_UI_SHOP
             if (auto* page = opened->Get<UI_Shop>()) page->Init(kShopNbombPage);
-#else
-            (void)opened;
-#endif
         }
         isOpen = true;
         return;

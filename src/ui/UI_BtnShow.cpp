@@ -10,10 +10,7 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
 #include "ui/UI_Top.h"
-#if __has_include("services/GameAdvert.h")
 #include "services/GameAdvert.h"
-#define GARRISON_HAS_GAME_ADVERT 1
-#endif
 
 namespace {
 void Show(const platform::Ref<platform::SceneObject>& obj, bool shown) {
@@ -65,20 +62,23 @@ void UI_BtnShow::ChoosePrice() {
 void UI_BtnShow::OnClick_Btn() {
     if (MM_GameManager::instance && MM_GameManager::instance->gameState == GameState::Result) return;
     if (!clickAction) return;  // nothing to deliver: never take the ad gold or show a video for it
-    switch (clickType) {
+    PayAndDeliver(this, clickType, goldPrice, itemName, [this] { OnAction(); });
+}
+
+void UI_BtnShow::PayAndDeliver(platform::Behaviour* owner, int _clickType, int _goldPrice, const std::string& _placement,
+                               std::function<void()> _deliver) {
+    switch (_clickType) {
         case ADsGold:
-            if (UserData::SubGold(GoldType::ADsGold, goldPrice)) {
-                OnAction();
+            if (UserData::SubGold(GoldType::ADsGold, _goldPrice)) {
+                _deliver();
                 if (UI_Top::instance) UI_Top::instance->OnShow_ADsGold();
             }
             break;
         case Video:
-#ifdef GARRISON_HAS_GAME_ADVERT
             if (GameAdvert::instance)
-                GameAdvert::instance->ShowRequestRewardBasedVideo(itemName, platform::OwnedBy(this, [this] { OnAction(); }));
-#endif
+                GameAdvert::instance->ShowRequestRewardBasedVideo(_placement, platform::OwnedBy(owner, std::move(_deliver)));
             break;
-        case Free: OnAction(); break;
+        case Free: _deliver(); break;
         default: break;
     }
 }

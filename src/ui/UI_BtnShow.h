@@ -40,6 +40,10 @@ public:
     void Init();
     void OnClick_Btn();
     void OnAction();
+    // How every offer button is paid and delivers: ad gold spent then the action, a video whose
+    // reward runs it (dropped if `owner` is gone by then), or free. The timed strike offers share it.
+    static void PayAndDeliver(platform::Behaviour* owner, int _clickType, int _goldPrice, const std::string& _placement,
+                              std::function<void()> _deliver);
 
 private:
     void ChoosePrice();

@@ -1,4 +1,5 @@
 #include "ui/UI_BtnShowTime.h"
+#include "ui/UI_BtnShow.h"
 
 #include <algorithm>
 
@@ -14,11 +15,6 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
 #include "platform/ui/UiSlider.h"
-#include "ui/UI_Top.h"
-#if __has_include("services/GameAdvert.h")
-#include "services/GameAdvert.h"
-#define GARRISON_HAS_GAME_ADVERT 1
-#endif
 
 namespace {
 // A saved cool time this small means the strike has only just been used.
@@ -150,22 +146,7 @@ void UI_BtnShowTime::SetInteractable(bool on) {
 void UI_BtnShowTime::OnClick_Btn() {
     if (MM_GameManager::instance && MM_GameManager::instance->gameState == GameState::Result) return;
     if (!clickAction) return;  // nothing to deliver: never take the ad gold or show a video for it
-    switch (clickType) {
-        case ADsGold:
-            if (UserData::SubGold(GoldType::ADsGold, goldPrice)) {
-                OnAction();
-                if (UI_Top::instance) UI_Top::instance->OnShow_ADsGold();
-            }
-            break;
-        case Video:
-#ifdef GARRISON_HAS_GAME_ADVERT
-            if (GameAdvert::instance)
-                GameAdvert::instance->ShowRequestRewardBasedVideo(itemName, platform::OwnedBy(this, [this] { OnAction(); }));
-#endif
-            break;
-        case Free: OnAction(); break;
-        default: break;
-    }
+    UI_BtnShow::PayAndDeliver(this, clickType, goldPrice, itemName, [this] { OnAction(); });
 }
 
 void UI_BtnShowTime::OnAction() {

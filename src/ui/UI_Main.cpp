@@ -27,14 +27,8 @@
 #include "ui/UI_BtnShow.h"
 #include "ui/UI_BtnShowTime.h"
 #include "units/MM_Player.h"
-#if __has_include("strikes/MM_SupportWeapon.h")
 #include "strikes/MM_SupportWeapon.h"
-#define GARRISON_HAS_SUPPORT_WEAPON 1
-#endif
-#if __has_include("services/GameAdvert.h")
 #include "services/GameAdvert.h"
-#define GARRISON_HAS_GAME_ADVERT 1
-#endif
 
 namespace {
 constexpr float kTinyDrag = 0.00001f;
@@ -54,12 +48,7 @@ glm::vec3 UnitOrZero(const glm::vec3& v) {
 }
 
 void RequestVideo(const std::string& placement, std::function<void()> reward) {
-#ifdef GARRISON_HAS_GAME_ADVERT
     if (GameAdvert::instance) GameAdvert::instance->ShowRequestRewardBasedVideo(placement, std::move(reward));
-#else
-    (void)placement;
-    (void)reward;
-#endif
 }
 
 int BaseCount(const std::string& enemyIDs) {
@@ -243,7 +232,6 @@ void UI_Main::OnShow_StrikeBtns() {
         }
         Show(m_Nbomb_Btn_Obj, true);
     }
-#ifdef GARRISON_HAS_SUPPORT_WEAPON
     const MM_SupportWeapon* gunship = MM_SupportWeapon::instance;
     if (!gunship || !gunship->isUnlock || gunship->isGoAttack) {
         Show(m_SupportWeapon_Btn_Obj, false);
@@ -254,9 +242,6 @@ void UI_Main::OnShow_StrikeBtns() {
         }
         Show(m_SupportWeapon_Btn_Obj, true);
     }
-#else
-    Show(m_SupportWeapon_Btn_Obj, false);
-#endif
 }
 
 void UI_Main::OnShow_PickUpGoldBtn() {
@@ -277,11 +262,9 @@ void UI_Main::OnBuy_Nbomb() {
 }
 
 void UI_Main::OnBuy_SupportWeapon() {
-#ifdef GARRISON_HAS_SUPPORT_WEAPON
     if (!MM_SupportWeapon::instance) return;
     MM_SupportWeapon::instance->SetAddCoolTime(3600);
     MM_SupportWeapon::instance->OnStart_GoAttack();
-#endif
 }
 
 void UI_Main::OnPickUpGold() {
@@ -298,14 +281,12 @@ void UI_Main::OnClick_Nbomb_Btn() {
 }
 
 void UI_Main::OnClick_SupportWeapon_Btn() {
-#ifdef GARRISON_HAS_SUPPORT_WEAPON
     MM_SupportWeapon* gunship = MM_SupportWeapon::instance;
     if (!gunship) return;
     if (!gunship->isCooling)
         gunship->OnStart_GoAttack();
     else
         RequestVideo("SupportWeapon", platform::OwnedBy(this, [this] { OnBuy_SupportWeapon(); }));
-#endif
 }
 
 void UI_Main::OnClick_PickUpGold_Btn() {
@@ -345,9 +326,7 @@ void UI_Main::OnPointerDown(glm::vec2 screenPos, platform::SceneObject* uiUnderF
     TurnArrow();
     isSteering = true;
     if (moveType == 1) {
-#ifdef GARRISON_HAS_SUPPORT_WEAPON
         if (MM_SupportWeapon::instance) MM_SupportWeapon::instance->SetIsMove(false);
-#endif
         return;
     }
     MM_Player::instance->SetSoldierState(SoldierState::Move, 0);
@@ -366,9 +345,7 @@ void UI_Main::OnPointerHeld(glm::vec2 screenPos) {
     if (m_CurMouseDis_Tra) m_CurMouseDis_Tra->SetPosition(knob);
     TurnArrow();
     if (moveType == 1) {
-#ifdef GARRISON_HAS_SUPPORT_WEAPON
         if (MM_SupportWeapon::instance) MM_SupportWeapon::instance->SetMoveDir(mouseDir, mouseRadius > 0 ? mouseDis / mouseRadius : 0.0f);
-#endif
         return;
     }
     MM_Player::instance->SetMoveDir(mouseDir, 1);
@@ -379,9 +356,7 @@ void UI_Main::OnPointerUp() {
     ResetJoystick();  // the look goes back even when play has stopped meanwhile
     if (!CanSteer()) return;
     if (moveType == 1) {
-#ifdef GARRISON_HAS_SUPPORT_WEAPON
         if (MM_SupportWeapon::instance) MM_SupportWeapon::instance->SetIsMove(false);
-#endif
         return;
     }
     MM_Player::instance->isMove = false;
@@ -394,9 +369,7 @@ void UI_Main::OnApplicationPause(bool paused) {
     ResetJoystick();
     if (moveType == 1) {
         // The finger is gone: the gunship must not fly on with the last stick direction.
-#ifdef GARRISON_HAS_SUPPORT_WEAPON
         if (MM_SupportWeapon::instance) MM_SupportWeapon::instance->SetIsMove(false);
-#endif
         return;
     }
     if (!MM_Player::instance) return;
