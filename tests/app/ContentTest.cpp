@@ -14,6 +14,7 @@
 #include "app/ShippedContent.h"
 #include "app/GameRun.h"
 #include "support/GameWorld.h"
+#include "support/TempDir.h"
 #include "data/UserData.h"
 #include "data/UI_Config.h"
 #include "data/BulletConfig.h"
@@ -763,9 +764,8 @@ TEST_F(Content, StartSceneWiresTheGame) {
 // The whole shipped game, as a player starts it: boots, loads the first level and plays ten
 // seconds without a single error line.
 TEST(ContentRun, ShippedGamePlaysHeadless) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("garrison-content-run-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    const testsupport::TempDir scratch("garrison-content-run");
+    const std::filesystem::path dir = scratch.Path();
     std::filesystem::create_directories(dir / "data");
     const GameRun run =
         GameRun::Start(dir, "--headless --frames 600 --seed 3 --state --data-dir " + (dir / "data").string());
@@ -774,7 +774,6 @@ TEST(ContentRun, ShippedGamePlaysHeadless) {
     const auto state = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(state.is_discarded()) << run.out;
     EXPECT_EQ(state.value("isloadeddone", false), true) << run.out;
-    std::filesystem::remove_all(dir);
 }
 
 // The first level fought with the shipped content: recruits walk from the base to the enemy

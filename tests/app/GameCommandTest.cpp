@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameRun.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -22,15 +23,7 @@ std::string ReadFile(const fs::path& p) { return GameRun::ReadFile(p); }
 // The game as a player or a tester starts it.
 class GameCommand : public ::testing::Test {
 protected:
-    GameCommand() {
-        dir = fs::temp_directory_path() /
-              ("garrison-cmd-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        data = dir / "data";
-    }
-    ~GameCommand() override { fs::remove_all(dir); }
+    GameCommand() : dir(scratch.Path()), data(scratch / "data") {}
 
     Result Run(const std::string& args) { return GameRun::Start(dir, args); }
     nlohmann::json LastLineJson(const std::string& out) {
@@ -71,6 +64,7 @@ protected:
         return "--headless --frames 3 --state --data-dir " + data.string() + " " + extra;
     }
 
+    testsupport::TempDir scratch{"garrison-cmd"};
     fs::path dir, data;
 };
 

@@ -15,6 +15,7 @@
 
 #include "app/PrefsTool.h"
 #include "platform/services/SqlitePrefs.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -30,15 +31,7 @@ struct Result {
 
 class PrefsToolTest : public ::testing::Test {
 protected:
-    PrefsToolTest() {
-        std::string pattern = (fs::temp_directory_path() / "garrison-prefs-tool-XXXXXX").string();
-        if (mkdtemp(pattern.data())) root = pattern;
-        dataDir = root / "data";
-    }
-    ~PrefsToolTest() override {
-        std::error_code ec;
-        if (!root.empty()) fs::remove_all(root, ec);
-    }
+    PrefsToolTest() : root(scratch.Path()), dataDir(scratch / "data") {}
 
     // Runs `garrison prefs ARGS --data-dir <dataDir>`.
     Result Run(std::vector<std::string> args) {
@@ -70,6 +63,7 @@ protected:
         return nlohmann::json::parse(r.out, nullptr, false);
     }
 
+    testsupport::TempDir scratch{"garrison-prefs-tool"};
     fs::path root;
     fs::path dataDir;
 };
