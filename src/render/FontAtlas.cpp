@@ -3,6 +3,11 @@
 #include <stb_truetype.h>
 #include <spdlog/spdlog.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -10,27 +15,56 @@
 
 namespace platform {
 
+// The font file, mapped where the system allows: the CJK collection is megabytes of which a
+// screen of Latin text touches a few pages, so reading it all would only delay the first frame.
 struct FontAtlas::Face {
-    std::vector<unsigned char> data;  // stb_truetype reads from it for the face's lifetime
+    const unsigned char* bytes = nullptr;  // stb_truetype reads from it for the face's lifetime
+    size_t size = 0;
+    void* mapped = nullptr;
+    std::vector<unsigned char> copy;  // where mapping failed
     stbtt_fontinfo info{};
-    float scale = 1.0f;               // font units to base-size pixels
+    float scale = 1.0f;  // font units to base-size pixels
+
+    ~Face() {
+        if (mapped) ::munmap(mapped, size);
+    }
+
+    bool Open(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) {
+                mapped = p;
+                size = static_cast<size_t>(st.st_size);
+                bytes = static_cast<const unsigned char*>(p);
+            }
+        }
+        ::close(fd);
+        if (bytes) return true;
+        if (!ReadFile(path, copy)) return false;
+        bytes = copy.data();
+        size = copy.size();
+        return true;
+    }
+
+private:
+    // One read of the whole file: far faster than stb_truetype's byte-wise access through a stream.
+    static bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (!in) return false;
+        const std::streamoff length = in.tellg();
+        if (length <= 0) return false;
+        out.resize(static_cast<size_t>(length));
+        in.seekg(0);
+        return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), length));
+    }
 };
 
 namespace {
 
 constexpr int kGlyphGap = 1;  // keeps linear filtering from bleeding between neighbours
-
-// One read of the whole file: the CJK collection is megabytes, too slow to take byte by byte
-// on the way to the first frame.
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return false;
-    out.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
-}
 
 bool IsLineBreak(char32_t c) { return c == U'\n'; }
 bool IsSkipped(char32_t c) { return c == U'\r' || (c < 0x20 && c != U'\t' && c != U'\n'); }
@@ -49,12 +83,12 @@ bool FontAtlas::Load(const std::string& primaryPath, const std::string& fallback
     const std::string* paths[2] = {&primaryPath, &fallbackPath};
     for (int i = 0; i < 2; ++i) {
         auto face = std::make_unique<Face>();
-        if (!ReadFile(*paths[i], face->data)) {
+        if (!face->Open(*paths[i])) {
             error = "cannot read font " + *paths[i];
             return false;
         }
-        int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+        int offset = stbtt_GetFontOffsetForIndex(face->bytes, 0);
+        if (offset < 0 || !stbtt_InitFont(&face->info, face->bytes, offset)) {
             error = "not a usable TrueType font: " + *paths[i];
             return false;
         }

@@ -300,33 +300,39 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 drawableSize) {
 
 void Renderer::PrepareInstances(const RenderFrame& frame) {
     std::fill(std::begin(bucketCount), std::end(bucketCount), 0);
-    auto bucketOf = [this](const MeshInstance& m) {
-        bool transparent = m.color.a < 0.999f;
-        glm::mat3 basis(m.world);
-        bool mirrored = glm::determinant(basis) < 0.0f;
+    // Within a draw, blended instances go far to near so they layer correctly. Opaque ones keep
+    // the scene's order: touching faces of two parts then always resolve the same way, where a
+    // depth order would flip them as the camera moves.
+    sortKeys.resize(frame.meshes.size());
+    for (size_t i = 0; i < frame.meshes.size(); ++i) {
+        const MeshInstance& m = frame.meshes[i];
+        const bool transparent = m.color.a < 0.999f;
+        const bool mirrored = glm::determinant(glm::mat3(m.world)) < 0.0f;
         const float depth = glm::dot(glm::vec3(m.world[3]) - cameraPosition, cameraForward);
         const PrimitiveDetail detail = DetailFor(m.kind, m.world, depth, pixelsPerUnitAtOne);
         const int mesh = static_cast<int>(m.kind) * kPrimitiveDetailLevels + static_cast<int>(detail);
-        return mesh * 4 + (transparent ? 2 : 0) + (mirrored ? 1 : 0);
-    };
-    order.resize(frame.meshes.size());
-    for (size_t i = 0; i < frame.meshes.size(); ++i) {
-        int k = std::clamp(bucketOf(frame.meshes[i]), 0, kBuckets - 1);
-        order[i] = static_cast<size_t>(k);
-        ++bucketCount[k];
+        const int bucket = std::clamp(mesh * 4 + (transparent ? 2 : 0) + (mirrored ? 1 : 0), 0, kBuckets - 1);
+        ++bucketCount[bucket];
+        uint32_t order32 = static_cast<uint32_t>(i);
+        if (transparent) {
+            uint32_t bits;
+            std::memcpy(&bits, &depth, sizeof bits);
+            const uint32_t nearFirst = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);  // float order as integers
+            order32 = ~nearFirst;
+        }
+        sortKeys[i] = {(static_cast<uint64_t>(bucket) << 32) | order32, static_cast<uint32_t>(i)};
     }
+    std::sort(sortKeys.begin(), sortKeys.end());
     int running = 0;
     for (int k = 0; k < kBuckets; ++k) {
         bucketStart[k] = running;
         running += bucketCount[k];
     }
     instanceData.resize(frame.meshes.size() * kInstanceFloats);
-    int fill[kBuckets];
-    std::copy(std::begin(bucketStart), std::end(bucketStart), fill);
     shadowData.clear();
-    for (size_t i = 0; i < frame.meshes.size(); ++i) {
-        const MeshInstance& m = frame.meshes[i];
-        float* out = &instanceData[static_cast<size_t>(fill[order[i]]++) * kInstanceFloats];
+    for (size_t slot = 0; slot < sortKeys.size(); ++slot) {
+        const MeshInstance& m = frame.meshes[sortKeys[slot].second];
+        float* out = &instanceData[slot * kInstanceFloats];
         std::memcpy(out, glm::value_ptr(m.world), 16 * sizeof(float));
         std::memcpy(out + 16, glm::value_ptr(m.color), 4 * sizeof(float));
         if (!m.castsBlobShadow || m.shadowRadius <= 0.0f) continue;

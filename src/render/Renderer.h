@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/FontAtlas.h"
@@ -163,6 +164,7 @@ private:
     std::vector<UiSegment> uiSegments;
     std::vector<FontAtlas::PlacedGlyph> placed;
     std::vector<size_t> order;
+    std::vector<std::pair<uint64_t, uint32_t>> sortKeys;  // (bucket, order within it) and the instance
 
     // Instances sorted by (mesh, transparent, mirrored) so each group is one instanced draw.
     static constexpr int kBuckets = kMeshes * 4;

@@ -80,6 +80,19 @@ TEST(PhysicsStabilityTest, StackOfFiveCratesStandsForAMinute) {
     EXPECT_NEAR(top.position.y, 4.5f, 0.05f) << "the column sank into itself";
 }
 
+// The shipped iteration count is cheap but not on the edge: a column twice as tall as the one
+// above must stand too, so a heavier pile in a level does not fall where the test scene just holds.
+TEST(PhysicsStabilityTest, ColumnTwiceAsTallStandsToo) {
+    PhysicsWorld world(ProjectLayers());
+    AddGround(world);
+    std::vector<BodyId> crates;
+    for (int i = 0; i < 10; ++i) crates.push_back(AddCrate(world, {0.0f, 0.5f + 1.001f * i, 0.0f}, {}, 10 + i));
+    ExpectStaysPut(world, crates, 0.02f, 1.0f, "tall column");
+    const Pose top = world.GetBodyPose(crates.back());
+    EXPECT_NEAR(top.position.x, 0.0f, 0.1f) << "the tall column leaned over";
+    EXPECT_NEAR(top.position.y, 9.5f, 0.1f) << "the tall column sank into itself or fell";
+}
+
 TEST(PhysicsStabilityTest, CrateRestsOnASlopeForAMinute) {
     // Both sides' friction 0.5 combine to 0.25 in Bullet; 10 degrees (tan 0.18) must hold.
     const glm::quat tilt = glm::angleAxis(glm::radians(10.0f), glm::vec3(0, 0, 1));

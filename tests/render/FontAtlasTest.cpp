@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "render/FontAtlas.h"
 #include "render/Utf8.h"
+#include "support/TempDir.h"
 
 namespace platform {
 namespace {
@@ -145,6 +147,32 @@ TEST_F(FontAtlasTest, MissingFontIsNamed) {
     std::vector<FontAtlas::PlacedGlyph> glyphs;
     atlas.Layout("text", 20.0f, {0, 0}, {100, 100}, TextAlignH::Left, TextAlignV::Top, glyphs);
     EXPECT_TRUE(glyphs.empty());
+}
+
+// A font file that is there but unusable stops loading with its name and what is wrong.
+TEST_F(FontAtlasTest, UnusableFontFilesAreNamed) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", "", "cannot read font"},
+        {"text", "this is not a font file at all", "not a usable TrueType font"},
+    };
+    const std::string good = std::string(GARRISON_ASSET_DIR) + "/Fonts/DejaVuSans.ttf";
+    for (const Case& c : cases) {
+        testsupport::TempDir dir("garrison-font");
+        const std::string path = (dir / (std::string(c.name) + ".ttf")).string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        for (bool asFallback : {false, true}) {
+            FontAtlas atlas;
+            std::string error;
+            EXPECT_FALSE(asFallback ? atlas.Load(good, path, error) : atlas.Load(path, good, error)) << c.name;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+            EXPECT_NE(error.find(path), std::string::npos) << c.name << ": " << error;
+        }
+    }
 }
 
 }  // namespace

@@ -447,6 +447,26 @@ TEST_F(RendererTest, MirroredInstancesShowTheirOutside) {
     }
 }
 
+// See-through meshes of one kind are one draw; inside it the nearer must still cover the farther,
+// whatever order the scene listed them in.
+TEST_F(RendererTest, SeeThroughMeshesLayerFarToNear) {
+    for (bool nearFirst : {true, false}) {
+        RenderFrame frame = EmptyFrame();
+        frame.camera.position = glm::vec3(0.0f);
+        frame.light.ambient = glm::vec3(1.0f);
+        frame.light.color = glm::vec3(0.0f);
+        const MeshInstance nearRed = Mesh(PrimitiveKind::Box, {0, 0, 4}, glm::vec3(1.0f), {1, 0, 0, 0.5f});
+        const MeshInstance farBlue = Mesh(PrimitiveKind::Box, {0, 0, 7}, glm::vec3(3.0f), {0, 0, 1, 0.5f});
+        frame.meshes = nearFirst ? std::vector<MeshInstance>{nearRed, farBlue} : std::vector<MeshInstance>{farBlue, nearRed};
+        const glm::u8vec4 centre = Draw(frame).At(kWidth / 2, kHeight / 2);
+        // Near over far over black: half the red and a quarter of the blue come through.
+        EXPECT_GT(static_cast<int>(centre.r), static_cast<int>(centre.b) + 40)
+            << (nearFirst ? "near listed first" : "far listed first") << ": r " << int(centre.r) << " b "
+            << int(centre.b);
+        EXPECT_GT(static_cast<int>(centre.b), 20) << "the far mesh must still show through";
+    }
+}
+
 TEST_F(RendererTest, ScreenshotWritesTheRenderedPixels) {
     RenderFrame frame = EmptyFrame({0.1f, 0.2f, 0.3f, 1.0f});
     frame.screenUi.push_back(UiCommand::Rect(0, 0, 540, 960, kRed));
