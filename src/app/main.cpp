@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "app/PrefsTool.h"
+#include "app/SaveCheck.h"
 #include "app/ValidateContent.h"
 #include "platform/core/Log.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
         return platform::RunPrefsTool(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     if (!args.empty() && args[0] == "validate")
         return ValidateContent::RunCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    if (!args.empty() && args[0] == "check-save")
+        return SaveCheck::RunCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     if (!args.empty() && args[0] == "bench")
         return RunBenchCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
 

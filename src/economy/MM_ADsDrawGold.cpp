@@ -4,6 +4,7 @@
 
 #include "data/ObjPool.h"
 #include "data/StaticData.h"
+#include "data/GoldLedger.h"
 #include "data/UserData.h"
 #include "economy/MM_Gold.h"
 #include "game/MM_GameManager.h"
@@ -249,6 +250,8 @@ void MM_ADsDrawGold::OnDrawGold() {
     curTime = 0;
     SceneObject* piece = goldList.back().Get();
     goldList.pop_back();
+    GoldLedger::Move move;
+    GoldLedger::Earn(goldType, 1);
     if (piece && !piece->IsDestroying()) player->OnAddGold(goldType, 1, piece);
     else player->OnAddGold(goldType, 1);  // no piece to fly: the gold still reaches the stack
     if (goldList.empty()) OnNoShow();

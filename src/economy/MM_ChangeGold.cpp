@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/StaticData.h"
+#include "data/GoldLedger.h"
 #include "data/UserData.h"
 #include "platform/core/FieldList.h"
 #include "platform/core/OwnedBy.h"
@@ -86,9 +87,11 @@ void MM_ChangeGold::OnChangeGold() {
     });
     sending = true;
     landedAtOnce = false;
+    GoldLedger::Move move;  // the Gold_2 out and its change in, in one save
     const bool paid = player->OnSubGold(2, 1, target, std::move(landing));
     sending = false;
     if (!paid) return;
+    GoldLedger::Earn(1, goldVar);
     // The change is saved in the same step as the Gold_2 leaves, so a quit while the piece
     // flies loses nothing. The stack grows at the landing's re-layout, and the landing then
     // flies the new pieces in from here.

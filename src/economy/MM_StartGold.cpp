@@ -4,6 +4,7 @@
 
 #include "data/ObjPool.h"
 #include "data/StaticData.h"
+#include "data/GoldLedger.h"
 #include "data/UserData.h"
 #include "economy/MM_Gold.h"
 #include "game/MM_GameManager.h"
@@ -139,6 +140,8 @@ void MM_StartGold::OnSubGold() {
             piece = list[count].Get();
             list.resize(count);
         }
+        GoldLedger::Move move;  // out of the pile and onto the stack in one save
+        GoldLedger::Earn(type, 1);
         UserData::SetItemHasGold(itemName, type, count);
         if (piece && !piece->IsDestroying()) player->OnAddGold(type, 1, piece);
         else player->OnAddGold(type, 1);  // no piece to fly: the unit still reaches the stack

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data/StaticData.h"
+#include "data/GoldLedger.h"
 #include "data/UserData.h"
 #include "platform/core/FieldList.h"
 #include "platform/core/OwnedBy.h"
@@ -104,6 +105,7 @@ void MM_UpdateCollider::OnUpdate_AddProgress() {
     });
     sending = true;
     landedAtOnce = false;
+    GoldLedger::Move move;  // the gold leaves him and the zone is credited in one save
     const bool paid = player->OnSubGold(proType, amount, Object().Position(), std::move(landing));
     sending = false;
     if (!paid) return;

@@ -4,6 +4,7 @@
 
 #include "data/StaticData.h"
 #include "data/UI_Config.h"
+#include "data/GoldLedger.h"
 #include "data/UserData.h"
 #include "game/MM_GameManager.h"
 #include "platform/core/FieldList.h"
@@ -138,6 +139,7 @@ void MM_UpgradePlayerLevel::OnUpdate_AddProgress() {
     // the commander refuses, so the price is only ever paid with gold that left him.
     const int before = curPro;
     curPro = std::min(curPro + addGold, price);
+    GoldLedger::Move move;  // the gold leaves him and the progress is credited in one save
     const bool paid = player->OnSubGold(type, addGold, Object().Position(),
                                         platform::OwnedBy(this, [this] { OnAddProgress(); }));
     if (!paid) {
@@ -160,8 +162,12 @@ void MM_UpgradePlayerLevel::OnAddProgress() {
     }
     isAdd = false;
     curPro = 0;
-    UserData::SetUnlockProgress(itemName, 0);
-    UserData::SetPlayerLevel(UserData::GetPlayerLevel() + 1);
+    {
+        // Paid progress and the level it buys change together: a kill between them lost the level.
+        GoldLedger::Move move;
+        UserData::SetUnlockProgress(itemName, 0);
+        UserData::SetPlayerLevel(UserData::GetPlayerLevel() + 1);
+    }
     OnShowCurPlayerLevel();
     if (MM_GameManager* gm = MM_GameManager::instance) {
         SceneObject* commander = gm->m_Player_Obj.Get();

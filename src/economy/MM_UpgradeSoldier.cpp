@@ -7,6 +7,7 @@
 #include "data/SoldierData.h"
 #include "data/StaticData.h"
 #include "data/UI_Config.h"
+#include "data/GoldLedger.h"
 #include "data/UserData.h"
 #include "economy/MM_UpdateCollider.h"
 #include "game/MM_CameraMove.h"
@@ -235,6 +236,7 @@ void MM_UpgradeSoldier::OnUpdate_AddGold() {
     // Counted before the call so a piece that lands at once is saved with it; taken back if
     // the commander refuses, so the store only ever holds gold that left him.
     ++curGold;
+    GoldLedger::Move move;  // the gold leaves him and the station holds it, in one save
     const bool paid = player->OnSubGold(subGoldType, 1, area ? area->Position() : Object().Position(),
                                         platform::OwnedBy(this, [this] { OnAddGold(); }));
     if (!paid) {

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "data/GameTools.h"
+#include "data/GoldLedger.h"
 #include "data/GoldType.h"
 #include "data/InvariantFormat.h"
 #include "data/LevelData.h"
@@ -192,6 +193,7 @@ platform::SceneObject* MM_GameManager::SpawnLooseGold(int type, glm::vec3 pos) {
 }
 
 void MM_GameManager::OnInit_FallGold() {
+    GoldLedger::Adopt();  // before any gold of this level moves
     if (MM_GameTra* tra = Tra()) tra->OnInit_Gold_Tra();
     goldPosList_1 = UserData::GetFallGoldPosList(1);
     goldPosList_2 = UserData::GetFallGoldPosList(2);
@@ -338,6 +340,9 @@ glm::vec3 MM_GameManager::WinPointPos() const {
 }
 
 void MM_GameManager::ClearFallGold() {
+    GoldLedger::Move move;  // the gold left on the ground stays behind with the level
+    GoldLedger::Spend(1, static_cast<int>(goldPosList_1.size()));
+    GoldLedger::Spend(2, static_cast<int>(goldPosList_2.size()));
     goldPosList_1.clear();
     goldPosList_2.clear();
     SaveGoldPosList(1);
@@ -361,6 +366,9 @@ platform::Routine MM_GameManager::IOnWinPointFlag(glm::vec3 pos) {
 }
 
 platform::Routine MM_GameManager::IOnGame_Win_1() {
+    // The level's completion is saved as one step: a kill half-way would start the next level
+    // with the last one's barracks, soldiers or gold.
+    Ctx().Prefs().BeginBatch();
     const int next = UserData::GetRecentLevel() + 1;
     UserData::SetRecentLevel(next);
     platform::Random& rng = Ctx().Rng();
@@ -389,6 +397,7 @@ platform::Routine MM_GameManager::IOnGame_Win_1() {
         player->OnGame_Win();
     }
     CallOnGameWin(m_Level_Obj.Get());
+    Ctx().Prefs().CommitBatch();
 
     co_await IOnWinPointFlag(WinPointPos());
 
@@ -399,10 +408,13 @@ platform::Routine MM_GameManager::IOnGame_Win_1() {
 }
 
 platform::Routine MM_GameManager::IOnGame_Win_2() {
-    UserData::SetRecentLevelEnemyID(UserData::GetRecentLevel(), curEnemyID);
-    if (MM_StartGold* startGold = MM_StartGold::instance)
-        startGold->SetNextLevelGold(static_cast<int>(goldPosList_1.size()), static_cast<int>(goldPosList_2.size()));
-    ClearFallGold();
+    {
+        GoldLedger::Move move;  // the next stage and its pile of the ground's gold, in one save
+        UserData::SetRecentLevelEnemyID(UserData::GetRecentLevel(), curEnemyID);
+        if (MM_StartGold* startGold = MM_StartGold::instance)
+            startGold->SetNextLevelGold(static_cast<int>(goldPosList_1.size()), static_cast<int>(goldPosList_2.size()));
+        ClearFallGold();
+    }
     if (MM_Player* player = m_Player_Obj ? m_Player_Obj->Get<MM_Player>() : nullptr) player->isMove = false;
     CallOnGameWin(m_Level_Obj.Get());
 
@@ -451,6 +463,8 @@ platform::Routine MM_GameManager::IOnGame_Next_2() {
 void MM_GameManager::SaveGoldPosList(int type) { UserData::SetFallGoldPosList(type == 2 ? 2 : 1, GoldPosList(type)); }
 
 void MM_GameManager::OnCreateFallGold(int _type, glm::vec3 _pos) {
+    GoldLedger::Move move;
+    GoldLedger::Earn(_type == 2 ? 2 : 1, 1);
     GoldPosList(_type).push_back(_pos);
     SpawnLooseGold(_type == 2 ? 2 : 1, _pos);
     SaveGoldPosList(_type);
@@ -480,6 +494,7 @@ void MM_GameManager::OnPickUpAllGold() {
     for (platform::SceneObject* c : anchor->Children())
         if (MM_Gold* g = c->ActiveInHierarchy() && !c->IsDestroying() ? c->Get<MM_Gold>() : nullptr; g && !g->isAnim)
             free.push_back(g);
+    GoldLedger::Move move;  // every piece off the ground and onto the stack in one save
     for (MM_Gold* g : free) {
         OnRemoveFallGoldPos(g->type, g->startPos);
         player->OnAddGold(g->type, 1, &g->Object());
@@ -531,6 +546,8 @@ platform::Routine MM_GameManager::IOnAddGoldAnim(int _type, int _num, glm::vec3 
     }
     co_await platform::WaitSeconds(kGoldAnimGrantDelay);
     if (_type == 1 || _type == 2) {
+        GoldLedger::Move move;
+        GoldLedger::Earn(_type, _num);
         if (MM_Player* player = MM_Player::instance) player->OnAddGold(_type, _num);
         else UserData::AddGold(_type, _num);  // no commander right now: he carries it once rebuilt
     } else {

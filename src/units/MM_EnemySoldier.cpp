@@ -1,5 +1,6 @@
 #include "units/MM_EnemySoldier.h"
 
+#include "data/GoldLedger.h"
 #include "data/SoldierData.h"
 #include "data/UI_Config.h"
 #include "game/MM_GameManager.h"
@@ -173,13 +174,16 @@ void MM_EnemySoldier::SetSoldierState(SoldierState _state, float _time) {
             }
             break;
         case SoldierState::Move: EnterWalk(); break;
-        case SoldierState::Death:
+        case SoldierState::Death: {
+            // Saved dead together with the gold it drops: a kill between them lost the drop.
+            GoldLedger::Move move;
             OnCollider_Enabled_False();
             moveSpeed = 0;
             if (MM_EnemyManager* group = Manager()) group->OnEnemySoldierDeath(id);
             PlayDeath();
             OnCreateGold();
             break;
+        }
     }
 }
 

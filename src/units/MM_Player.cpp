@@ -5,6 +5,7 @@
 
 #include "data/ObjPool.h"
 #include "services/StatisticData.h"
+#include "data/GoldLedger.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "economy/MM_Gold.h"
@@ -431,7 +432,9 @@ bool MM_Player::OnSubGold(int _type, int _num, glm::vec3 _pos, std::function<voi
     if (_type != 1 && _type != 2) return false;
     auto& list = GoldList(_type);
     if (list.empty()) return false;
+    GoldLedger::Move move;  // the caller's credit joins this batch when it opened one around us
     if (!UserData::SubGold(_type, _num)) return false;
+    GoldLedger::Spend(_type, _num);
     UI_Config::PlayShakeType(shakeType_SubGold);
     SceneObject* piece = list.back().Get();
     list.pop_back();
@@ -454,6 +457,7 @@ bool MM_Player::OnSubGold(int _type, int _num, glm::vec3 _pos, std::function<voi
 // Every carried unit falls where the commander stands and is saved as dropped gold. A
 // destroyed or missing entry gets a fresh piece, so no unit of the saved count is lost.
 void MM_Player::OnFallGold() {
+    GoldLedger::Move move;  // the stack and the ground change together
     const glm::vec3 at = Object().Position();
     SceneObject* anchor = MM_GameTra::instance ? MM_GameTra::instance->m_Gold_Tra.Get() : nullptr;
     for (int type = 1; type <= 2; ++type) {
@@ -486,6 +490,7 @@ void MM_Player::OnCollisionEnter(const platform::Collision& collision) {
     } else if (layer == Layers().gold) {
         MM_Gold* gold = other->Get<MM_Gold>();
         if (!gold || gold->isAnim) return;
+        GoldLedger::Move move;  // off the ground and onto the stack in one save
         if (MM_GameManager::instance) MM_GameManager::instance->OnRemoveFallGoldPos(gold->type, gold->startPos);
         OnAddGold(gold->type, 1, other);
     }
@@ -494,8 +499,13 @@ void MM_Player::OnCollisionEnter(const platform::Collision& collision) {
 // ---------------------------------------------------------------- level events
 
 void MM_Player::OnGame_Win() {
-    UserData::SetGold(1, 0);
-    UserData::SetGold(2, 0);
+    {
+        // What he still carries stays behind with the level.
+        GoldLedger::Move move;
+        for (int type = 1; type <= 2; ++type) GoldLedger::Spend(type, std::max(UserData::GetGold(type), 0));
+        UserData::SetGold(1, 0);
+        UserData::SetGold(2, 0);
+    }
     OnInit_Gold();  // the stack follows the counts: no piece stays on his back
     isMove = false;
     SetSoldierState(SoldierState::Idle, 0);

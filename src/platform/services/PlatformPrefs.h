@@ -45,6 +45,11 @@ public:
     virtual std::vector<PrefsEntry> Entries() const = 0;  // sorted by key (byte order)
     // Count of writes that failed to commit (disk full, I/O error); the game logs each and keeps running.
     virtual int FailedWrites() const { return 0; }
+    // Writes between BeginBatch and the matching CommitBatch reach the disk together or not at
+    // all, so a move of gold from one key to another is never half saved. Batches nest; only
+    // the outermost commits. Stores without a disk have nothing to group.
+    virtual void BeginBatch() {}
+    virtual void CommitBatch() {}
 };
 
 }  // namespace platform

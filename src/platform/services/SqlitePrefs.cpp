@@ -289,6 +289,10 @@ SqlitePrefs::SqlitePrefs(sqlite3* db, fs::path file, MemoryPrefs loaded)
     : db(db), file(std::move(file)), mirror(std::move(loaded)) {}
 
 SqlitePrefs::~SqlitePrefs() {
+    if (batchDepth > 0) {
+        batchDepth = 1;
+        CommitBatch();
+    }
     if (diskBehind && upsertStmt && !Resync())
         spdlog::error("save store {}: the last changes could not be written before closing", file.string());
     sqlite3_finalize(upsertStmt);
@@ -358,6 +362,25 @@ void SqlitePrefs::DeleteAll() {
     PersistAll();
 }
 
+void SqlitePrefs::BeginBatch() {
+    if (batchDepth++ > 0) return;
+    // Without the transaction the writes still go one by one: nothing is lost, only grouping.
+    batchOpen = Exec("BEGIN IMMEDIATE");
+    if (!batchOpen) spdlog::warn("save store {}: cannot group the next writes: {}", file.string(), lastError);
+}
+
+void SqlitePrefs::CommitBatch() {
+    if (batchDepth == 0 || --batchDepth > 0 || !batchOpen) return;
+    batchOpen = false;
+    // A failed write inside may already have rolled the transaction back: then COMMIT fails too,
+    // and the mirror is written again in full with the next change.
+    if (sqlite3_get_autocommit(db) || !Exec("COMMIT")) {
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!diskBehind) ReportFailure("a batch");
+        diskBehind = true;
+    }
+}
+
 // The mirror changes even when the disk refuses the write: the running game then stays
 // consistent with itself, and Resync brings the disk up to date at the next write.
 void SqlitePrefs::PersistKey(const std::string& key) {
@@ -415,7 +438,9 @@ bool SqlitePrefs::RemoveKey(const std::string& key) {
 }
 
 bool SqlitePrefs::Resync() {
-    bool ok = Exec("BEGIN IMMEDIATE") && Step(clearStmt);
+    // Inside a batch the open transaction already makes the rewrite atomic.
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    bool ok = (!own || Exec("BEGIN IMMEDIATE")) && Step(clearStmt);
     if (ok) {
         for (const PrefsEntry& entry : mirror.Entries()) {
             if (!WriteEntry(entry)) {
@@ -424,8 +449,11 @@ bool SqlitePrefs::Resync() {
             }
         }
     }
-    if (ok) ok = Exec("COMMIT");
-    if (!ok && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (ok && own) ok = Exec("COMMIT");
+    if (!ok && !sqlite3_get_autocommit(db)) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        batchOpen = false;
+    }
     return ok;
 }
 

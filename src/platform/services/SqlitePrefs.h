@@ -53,6 +53,8 @@ public:
     void DeleteAll() override;
     std::vector<PrefsEntry> Entries() const override;
     int FailedWrites() const override { return failedWrites; }
+    void BeginBatch() override;
+    void CommitBatch() override;
 
     const std::filesystem::path& File() const { return file; }
     // SQLite's reason for the last failed write ("the disk is full (...)"), empty when none failed.
@@ -84,6 +86,8 @@ private:
     // the whole table from the mirror in one transaction (the store is small), and the game's
     // state reaches the disk as soon as the disk takes writes again.
     bool diskBehind = false;
+    int batchDepth = 0;       // nesting of BeginBatch
+    bool batchOpen = false;   // the outermost batch holds an open transaction
 };
 
 }  // namespace platform
