@@ -5,10 +5,14 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "economy/MM_ChangeGold.h"
+#include "economy/MM_CreateSoldier.h"
 #include "economy/MM_Gold.h"
 #include "economy/MM_UpdateCollider.h"
+#include "economy/MM_UpgradePlayerLevel.h"
+#include "economy/MM_UpgradeSoldier.h"
 #include "game/GameState.h"
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
@@ -21,12 +25,14 @@
 #include "platform/ui/PlatformUi.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "ui/UIID.h"
 #include "ui/UIManager.h"
 #include "ui/UI_Main.h"
 #include "ui/UI_Result.h"
 #include "units/MM_EnemySoldier.h"
 #include "units/MM_Player.h"
+#include "units/MM_Riding.h"
 #include "units/SoldierState.h"
 
 using platform::SceneObject;
@@ -186,54 +192,157 @@ bool AutoPlayer::ChooseGold(glm::vec3 from, const std::vector<glm::vec3>& enemie
     return true;
 }
 
-// A shown pay zone of a kind the commander carries, with something left to pay: one he can
-// finish with what he carries first (nearest first), then the one nearest to completion.
-// The zone he already stands in keeps him while it still takes gold.
-bool AutoPlayer::ChooseZone(glm::vec3 from, Goal& out) const {
-    const double now = p.Scene().GetClock().Time();
-    MM_UpdateCollider* best = nullptr;
-    bool bestFinishes = false;
-    int bestLeft = 0;
-    float bestDistance = 0;
+// What is for sale on the screen: a pay zone, the commander-level station, the upgrade
+// station's gold store. `rank` is a competent player's order of buying (lower first).
+struct AutoPlayer::Offer {
+    SceneObject* object = nullptr;
+    glm::vec3 pos{0.0f};
+    int rank = 0;
+    int left = 0;  // the number still to pay, as written on it
+    int kind = 1;  // the gold it takes
+};
+
+namespace {
+
+// "12 / 40" or "5/20": the two numbers of a progress label; false when it reads otherwise.
+bool ReadFraction(const platform::UiText* text, int& have, int& of) {
+    if (!text) return false;
+    const std::string& t = text->text;
+    const size_t slash = t.find('/');
+    if (slash == std::string::npos) return false;
+    try {
+        have = std::stoi(t.substr(0, slash));
+        of = std::stoi(t.substr(slash + 1));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// A pay zone's place in the buying order. Every barracks opens first; then what multiplies the
+// army cheaply (the upgrade station, the commander's level, the mount, standing positions,
+// which are kept for good); then the higher levels of the barracks and of the upgrade station;
+// then the rest.
+int Rank(MM_UpdateCollider& zone) {
+    const std::string kind = AutoPlayerLog::ZoneKind(zone);
+    SceneObject& o = zone.Object();
+    if (kind == "barracks") {
+        const MM_CreateSoldier* barracks = o.GetInParent<MM_CreateSoldier>();
+        return barracks && zone.updateName == barracks->LevelKey(0) ? 0 : 2;
+    }
+    if (kind == "upgradeStation") {
+        const MM_UpgradeSoldier* station = o.GetInParent<MM_UpgradeSoldier>();
+        return station && zone.updateName == station->LevelKey(0) ? 1 : 2;  // higher levels: stronger kinds
+    }
+    if (kind == "position" || kind == "mount") return 1;
+    if (kind == "gunship") return 4;
+    return 9;
+}
+// The ranks the stations that are not pay zones fit between.
+constexpr int kRankStore = 3;           // the upgrade station's store, while it has few charges
+constexpr int kRankCommanderLevel = 1;  // kept for good, and it opens further stations
+constexpr int kRankStoreFull = 8;       // a store with charges to spare takes what is left over
+constexpr int kFewCharges = 10;
+
+}  // namespace
+
+std::vector<AutoPlayer::Offer> AutoPlayer::Offers() const {
+    std::vector<Offer> out;
     for (MM_UpdateCollider* z : AllInScene<MM_UpdateCollider>(p.Scene())) {
         SceneObject& o = z->Object();
-        if (o.IsDestroying() || Avoided(o.Position(), now)) continue;
-        const int kind = z->proType == 2 ? 2 : 1;
-        const int carried = Carried(kind);
-        const int left = z->targetPro - z->GetShownProgress();  // the number written on it
-        if (carried < 1 || left <= 0) continue;
-        if (goal.object.Get() == &o && goal.activity == "pay") {
-            best = z;
+        if (o.IsDestroying()) continue;
+        const int left = z->targetPro - z->GetShownProgress();
+        if (left > 0) out.push_back({&o, o.Position(), Rank(*z), left, z->proType == 2 ? 2 : 1});
+    }
+    // The commander-level station shows its progress while a level is for sale.
+    if (MM_UpgradePlayerLevel* station = MM_UpgradePlayerLevel::instance) {
+        int have = 0, of = 0;
+        if (Live(station->m_Progress_Obj.Get()) && ReadFraction(station->m_Progress_Text.Get(), have, of) && of > have)
+            out.push_back({&station->Object(), station->Object().Position(), kRankCommanderLevel, of - have,
+                           station->levelData.unlockGoldType == 2 ? 2 : 1});
+    }
+    // A built upgrade station shows its store; its charges stand as tokens beside it.
+    for (MM_UpgradeSoldier* station : AllInScene<MM_UpgradeSoldier>(p.Scene())) {
+        SceneObject* area = station->m_AddGoldCollider_Obj.Get();
+        int have = 0, of = 0;
+        if (!Live(area) || !ReadFraction(station->m_CurGold_Text.Get(), have, of) || of <= have) continue;
+        int tokens = 0;
+        if (SceneObject* row = station->m_UpgradeNum_Tra.Get())
+            for (SceneObject* t : row->Children()) tokens += Live(t) ? 1 : 0;
+        out.push_back({area, area->Position(), tokens < kFewCharges ? kRankStore : kRankStoreFull, of - have,
+                       station->subGoldType == 2 ? 2 : 1});
+    }
+    return out;
+}
+
+// Something for sale of a kind the commander carries. What he can finish with what he carries
+// comes first, then the buying order (Rank): a station he can afford outright is bought rather
+// than the stack being sunk into a barracks level still out of reach (barracks start again
+// every level, so the stations would never get their turn). Among equals the nearest he can
+// finish, else the one nearest to completion. The offer he already
+// stands at keeps him while it still takes gold.
+bool AutoPlayer::ChooseZone(glm::vec3 from, Goal& out) const {
+    const double now = p.Scene().GetClock().Time();
+    const Offer* best = nullptr;
+    bool bestFinishes = false;
+    float bestDistance = 0;
+    const std::vector<Offer> offers = Offers();
+    for (const Offer& o : offers) {
+        if (Avoided(o.pos, now)) continue;
+        const int carried = Carried(o.kind);
+        if (carried < 1) continue;
+        if (goal.object.Get() == o.object && goal.activity == "pay") {
+            best = &o;
             break;
         }
-        const bool finishes = left <= carried;
-        const float d = Ground(from, o.Position());
+        const bool finishes = o.left <= carried;
+        const float d = Ground(from, o.pos);
         const bool better = !best || (finishes != bestFinishes ? finishes
-                                      : finishes          ? d < bestDistance
-                                      : left != bestLeft  ? left < bestLeft
-                                                          : d < bestDistance);
+                                      : o.rank != best->rank     ? o.rank < best->rank
+                                      : finishes                 ? d < bestDistance
+                                      : o.left != best->left     ? o.left < best->left
+                                                                 : d < bestDistance);
         if (better) {
-            best = z;
+            best = &o;
             bestFinishes = finishes;
-            bestLeft = left;
             bestDistance = d;
         }
     }
     if (!best) return false;
     out.kind = GoalKind::Stand;
-    out.pos = best->Object().Position();
+    out.pos = best->pos;
     out.reach = 0.6f;
     out.activity = "pay";
-    out.object = &best->Object();
+    out.object = best->object;
     return true;
 }
 
-// The exchange area, when it is shown and the commander carries Gold_2 that no shown pay zone
+// A bought mount stands parked while nobody rides it: stand still on it to mount up.
+bool AutoPlayer::ChooseRide(Goal& out) const {
+    MM_Riding* station = MM_Riding::instance;
+    const UI_Main* hud = UI_Main::instance;
+    if (!station || !hud || hud->moveType == 2) return false;
+    SceneObject* parked = station->m_Riding_Obj.Get();
+    SceneObject* spot = station->m_UseCollider_Obj.Get();
+    if (!Live(parked) || !Live(spot) || Avoided(spot->Position(), p.Scene().GetClock().Time())) return false;
+    out.kind = GoalKind::Stand;
+    out.pos = spot->Position();
+    out.reach = 0.3f;
+    out.activity = "ride";
+    out.object = spot;
+    return true;
+}
+
+bool AutoPlayer::Hard(int enemies, int soldiers) {
+    return log.StageRestarts() > 0 || enemies > soldiers;
+}
+
+// The exchange area, when it is shown and the commander carries Gold_2 that nothing for sale
 // asks for.
 bool AutoPlayer::ChooseExchange(glm::vec3, Goal& out) const {
     if (Carried(2) < 1) return false;
-    for (MM_UpdateCollider* z : AllInScene<MM_UpdateCollider>(p.Scene()))
-        if (z->proType == 2 && z->targetPro > z->GetShownProgress() && !z->Object().IsDestroying()) return false;
+    for (const Offer& o : Offers())
+        if (o.kind == 2) return false;
     const double now = p.Scene().GetClock().Time();
     for (MM_ChangeGold* c : AllInScene<MM_ChangeGold>(p.Scene())) {
         SceneObject* area = c->m_ChangeCollider_Obj.Get();
@@ -278,6 +387,16 @@ void AutoPlayer::Decide(double now) {
     const bool fighting = !enemies.empty() && (out > 0 || now - attackTappedAt < 2);
 
     if (fighting) {
+        // Every strike there is for the taking, before closing in: the gunship takes off, the
+        // launcher fires at the group nearest to it.
+        if (out > 0) {
+            if (SceneObject* button = strikes.ButtonToTap(Hard(static_cast<int>(enemies.size()), home + out), now)) {
+                Tap(*button);
+                goal = Goal{};
+                goal.activity = "strike";
+                return;
+            }
+        }
         // Behind the army, within the gun's range of the nearest enemy, standing still to fire
         // (the range a player learns by watching him shoot).
         glm::vec3 nearest = enemies.front();
@@ -309,8 +428,8 @@ void AutoPlayer::Decide(double now) {
     }
 
     // At the base: gold first, then the zones it pays for (changing Gold_2 that no zone takes).
-    if (ChooseGold(at, enemies, kEnemyDanger, std::numeric_limits<float>::max(), next) || ChooseExchange(at, next) ||
-        ChooseZone(at, next)) {
+    if (ChooseGold(at, enemies, kEnemyDanger, std::numeric_limits<float>::max(), next) || ChooseRide(next) ||
+        ChooseExchange(at, next) || ChooseZone(at, next)) {
         idleSince = -1;
         goal = next;
         return;
@@ -330,6 +449,7 @@ void AutoPlayer::Decide(double now) {
                 Tap(*button);
                 attackTappedAt = now;
                 ++attacks;
+                log.Attacked();
                 goal = Goal{};
                 goal.activity = "attack";
                 return;
@@ -366,13 +486,14 @@ void AutoPlayer::Track(double now, glm::vec3 at) {
     }
     const float d = Ground(goal.pos, at);
     const bool standing = goal.kind == GoalKind::Stand && d <= goal.reach;
-    if (standing && goal.activity != "pay" && goal.activity != "pad") return;  // waiting is fine
+    const bool retry = goal.activity == "pad" || goal.activity == "ride";  // step off and on again
+    if (standing && goal.activity != "pay" && !retry) return;  // waiting is fine
     if (standing != trackStanding) {  // arrived (or pushed off): measure afresh
         trackStanding = standing;
         trackBest = 1e9f;
         trackSince = now;
     }
-    const double patience = goal.activity == "pad" ? kPadPatience : standing ? kStandStall : kStuckSeconds;
+    const double patience = retry ? kPadPatience : standing ? kStandStall : kStuckSeconds;
     // Walking gets nearer; standing in a zone makes the stack shrink (Gold_2 counts most, so
     // changing it into Gold_1 counts as progress too).
     const float measure = standing ? static_cast<float>(Carried(1) + 1000 * Carried(2)) : d;
@@ -381,7 +502,7 @@ void AutoPlayer::Track(double now, glm::vec3 at) {
         trackSince = now;
     }
     if (now - trackSince > patience) {
-        avoid.push_back({goal.pos, now + (goal.activity == "pad" ? 1.5 : kAvoidSeconds)});
+        avoid.push_back({goal.pos, now + (retry ? 1.5 : kAvoidSeconds)});
         goal = Goal{};
         trackPos = glm::vec3(1e9f);
     }
@@ -469,6 +590,7 @@ void AutoPlayer::Steer(platform::PlatformInput& input, glm::vec3 at) {
 
 void AutoPlayer::Pump(platform::PlatformInput& input, uint64_t) {
     const double now = p.Scene().GetClock().Time();
+    Observe(now);
     if (!steps.empty()) {
         const Step s = steps.front();
         steps.pop_front();
@@ -496,6 +618,7 @@ void AutoPlayer::Pump(platform::PlatformInput& input, uint64_t) {
         if (Live(restart)) {
             Tap(*restart);
             ++restarts;
+            log.Restarted();
         } else if (Live(next)) {
             Tap(*next);
         }
@@ -508,6 +631,10 @@ void AutoPlayer::Pump(platform::PlatformInput& input, uint64_t) {
         if (SceneObject* close = PopupCloseButton(*popup)) Tap(*close);
         busyUntil = now + 1.0;
         activity = "close";
+        return;
+    }
+    if (gm->gameState == GameState::Playing && AutoPlayerStrikes::Flying()) {
+        Fly(input);
         return;
     }
     MM_Player* player = MM_Player::instance;
@@ -537,4 +664,50 @@ void AutoPlayer::Pump(platform::PlatformInput& input, uint64_t) {
         return;
     }
     Steer(input, at);
+}
+
+// In flight the joystick steers the gunship: drag towards the enemy group, let go over it.
+void AutoPlayer::Fly(platform::PlatformInput& input) {
+    activity = "fly";
+    glm::vec3 ship, target;
+    if (!strikes.FlightGoal(ship, target)) {
+        Lift(input);
+        goal = Goal{};
+        goal.activity = "fly";
+        return;
+    }
+    goal = Goal{};
+    goal.kind = GoalKind::Walk;
+    goal.pos = target;
+    goal.activity = "fly";
+    Steer(input, ship);
+}
+
+void AutoPlayer::Observe(double now) {
+    if (lastObserved >= 0 && now > lastObserved) log.Spent(activity, now - lastObserved);
+    lastObserved = now;
+    strikes.Observe();
+    log.StrikesUsed(strikes.GunshipSorties(), strikes.NuclearStrikes());
+    const MM_GameManager* gm = MM_GameManager::instance;
+    const MM_Player* player = MM_Player::instance;
+    const bool dead = !gm || gm->gameState != GameState::Playing || !player || player->state == SoldierState::Death;
+    log.Observe(p.Scene(), now, dead);
+    const bool riding = UI_Main::instance && UI_Main::instance->moveType == 2;
+    if (riding && !wasRiding) {
+        ++rides;
+        log.Rode();
+    }
+    wasRiding = riding;
+}
+
+nlohmann::json AutoPlayer::Summary() const {
+    nlohmann::json j;
+    j["activity"] = activity;
+    j["attacks"] = attacks;
+    j["restarts"] = restarts;
+    j["rides"] = rides;
+    j["strikes"] = {{"gunship", strikes.GunshipSorties()}, {"nuke", strikes.NuclearStrikes()}};
+    j["totals"] = log.Totals();
+    j["stages"] = log.Stages();
+    return j;
 }

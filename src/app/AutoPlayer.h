@@ -5,7 +5,10 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
 
+#include "app/AutoPlayerLog.h"
+#include "app/AutoPlayerStrikes.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/PlatformInput.h"
 
@@ -20,23 +23,33 @@ class SceneObject;
 // the commander, lets go to stand still, and taps buttons. It never calls a game operation.
 //
 // Plugged in as the input's source, so in the window the same player visibly plays the game.
-// Strategy: pick up gold (the start pile, dropped gold away from the enemy), stand in the pay
-// zones it can pay (those it can finish first, nearest first), wait for the soldiers, step on
-// the start-attack pad and tap the attack button, follow the army and fire from the range of
-// the commander's gun, walk into the win point once it opens, and restart after a death.
+// Strategy: pick up gold (the start pile, dropped gold away from the enemy); mount up when a
+// bought mount stands parked; spend, what it can pay off first and then in a competent
+// player's order: every barracks' first level; the soldier-upgrade station, the commander's
+// next level, the mount and standing positions; the higher levels of the barracks and the
+// station; the station's gold store; the gunship; wait for the soldiers, step on the
+// start-attack pad and tap the attack button, follow the army and fire from the range of the
+// commander's gun, take every free strike during the fight (and the paid offers when the stage
+// is hard), fly the gunship over the enemy, walk into the win point once it opens, and restart
+// after a death.
 class AutoPlayer : public platform::PlatformInput::Source {
 public:
     explicit AutoPlayer(platform::Platform& context);
 
     void Pump(platform::PlatformInput& input, uint64_t frame) override;
 
-    // What it is doing now, in a word: "gold", "pay", "wait", "pad", "attack", "fight",
-    // "win", "restart", "close", "watch" (nothing to do: loading, a sequence running).
+    // What it is doing now, in a word: "gold", "pay", "ride", "wait", "pad", "attack", "fight",
+    // "strike", "fly", "win", "restart", "close", "watch" (nothing to do: loading, a sequence
+    // running).
     const std::string& Activity() const { return activity; }
     // Times it tapped the result panel's restart button.
     int Restarts() const { return restarts; }
     // Attacks it started with the start-attack button.
     int Attacks() const { return attacks; }
+    int GunshipSorties() const { return strikes.GunshipSorties(); }
+    int NuclearStrikes() const { return strikes.NuclearStrikes(); }
+    // Its record of the run: the counts above, totals and one entry per stage.
+    nlohmann::json Summary() const;
 
     // Reference pixels of the joystick's drag: where the finger goes down and how far it drags.
     static constexpr float kDragLength = 220.0f;
@@ -69,16 +82,25 @@ private:
     int Carried(int type) const;
 
     // ---- deciding
+    struct Offer;
+    std::vector<Offer> Offers() const;
     void Decide(double now);
     bool ChooseGold(glm::vec3 from, const std::vector<glm::vec3>& enemies, float safeDistance, float maxDistance,
                     Goal& out) const;
     bool ChooseZone(glm::vec3 from, Goal& out) const;
+    bool ChooseRide(Goal& out) const;
+    // Whether the stage is one to spend ad gold or a video on a strike: he has died in it, or
+    // the enemy standing outnumbers his army.
+    bool Hard(int enemies, int soldiers);
     bool ChooseExchange(glm::vec3 from, Goal& out) const;
     bool Avoided(glm::vec3 pos, double now) const;
     void Track(double now, glm::vec3 at);
 
     // ---- the finger
     void Steer(platform::PlatformInput& input, glm::vec3 at);
+    void Fly(platform::PlatformInput& input);
+    // Once a frame: what it keeps in its record (strikes, gold, purchases, mounting up).
+    void Observe(double now);
     void Lift(platform::PlatformInput& input);
     void Tap(const platform::SceneObject& element);
     glm::vec2 Anchor() const;
@@ -111,4 +133,9 @@ private:
     std::string activity = "watch";
     int restarts = 0;
     int attacks = 0;
+    int rides = 0;
+    bool wasRiding = false;
+    double lastObserved = -1;
+    AutoPlayerStrikes strikes;
+    AutoPlayerLog log;
 };

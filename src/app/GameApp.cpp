@@ -221,9 +221,7 @@ nlohmann::json GameApp::State() const {
     state["frames"] = framesRun;
     state["game"] = GameStateDump::Build();
     if (autoPlayer)
-        state["autoplay"] = {{"activity", autoPlayer->Activity()},
-                             {"attacks", autoPlayer->Attacks()},
-                             {"restarts", autoPlayer->Restarts()}};
+        state["autoplay"] = autoPlayer->Summary();
     return state;
 }
 

@@ -70,6 +70,28 @@ void CheckLevelArrays(const char* type, std::initializer_list<std::pair<const ch
         found.push_back(std::string(type) + ": no levels (" + Sizes(arrays) + ")");
 }
 
+// A level item's schedule: it is raised one level at a time, so no level may open before the
+// one below it, and a level that opens past the campaign's last level or its last commander
+// level is never offered. A limit of 0 (its table did not load) is not checked.
+void CheckSchedule(const char* type, const std::vector<int>& gameLevels, const std::vector<int>& playerLevels,
+                   int lastLevel, int lastCommander, std::vector<std::string>& found) {
+    const struct {
+        const std::vector<int>& values;
+        const char* what;
+        int last;
+    } columns[] = {{gameLevels, "campaign level", lastLevel}, {playerLevels, "commander level", lastCommander}};
+    for (const auto& col : columns)
+        for (size_t i = 0; i < col.values.size(); ++i) {
+            const std::string at = std::string(type) + ": level " + std::to_string(i) + " opens at " + col.what +
+                                   " " + std::to_string(col.values[i]);
+            if (i > 0 && col.values[i] < col.values[i - 1])
+                found.push_back(at + ", before level " + std::to_string(i - 1) + " (" +
+                                std::to_string(col.values[i - 1]) + ")");
+            if (col.last > 0 && col.values[i] > col.last)
+                found.push_back(at + ", past the last one (" + std::to_string(col.last) + "): it is never offered");
+        }
+}
+
 // Names from below `ancestor` down to `object`. Built objects hang under nothing or under the
 // engine's template holder, which is no part of any file.
 std::string PathBelow(const SceneObject* ancestor, const SceneObject* object, const SceneObject* holder) {
@@ -455,6 +477,8 @@ void ValidateContent::CheckTree(SceneObject& object, FileWalk& walk) {
 void ValidateContent::CheckBehaviour(SceneObject& object, platform::Behaviour& behaviour,
                                      std::vector<std::string>& found) {
     const bool haveSoldiers = tablesLoaded[4], haveWeapons = tablesLoaded[2];
+    const int lastLevel = tablesLoaded[0] ? static_cast<int>(levels.levels.size()) : 0;
+    const int lastCommander = tablesLoaded[5] ? static_cast<int>(playerLevels.levelDatas.size()) : 0;
     if (auto* c = dynamic_cast<MM_CreateSoldier*>(&behaviour)) {
         CheckLevelArrays("MM_CreateSoldier",
                          {{"unlockLevels", c->unlockLevels.size()},
@@ -464,6 +488,7 @@ void ValidateContent::CheckBehaviour(SceneObject& object, platform::Behaviour& b
                           {"m_UnlockCollider_Objs", c->m_UnlockCollider_Objs.size()},
                           {"m_Create_Objs", c->m_Create_Objs.size()}},
                          found);
+        CheckSchedule("MM_CreateSoldier", c->unlockLevels, c->unlockPlayerLevels, lastLevel, lastCommander, found);
         for (size_t i = 0; haveSoldiers && i < c->createSoldierIDs.size(); ++i)
             if (!Has(soldiers.soldiers, &SoldierData::id, c->createSoldierIDs[i]))
                 found.push_back("MM_CreateSoldier: createSoldierIDs entry " + std::to_string(i) + " (" +
@@ -476,6 +501,7 @@ void ValidateContent::CheckBehaviour(SceneObject& object, platform::Behaviour& b
                           {"m_UnlockCollider_Objs", u->m_UnlockCollider_Objs.size()},
                           {"m_Upgrade_Objs", u->m_Upgrade_Objs.size()}},
                          found);
+        CheckSchedule("MM_UpgradeSoldier", u->unlockLevels, u->unlockPlayerLevels, lastLevel, lastCommander, found);
     } else if (auto* s = dynamic_cast<MM_SupportWeapon*>(&behaviour)) {
         CheckLevelArrays("MM_SupportWeapon",
                          {{"unlockLevels", s->unlockLevels.size()},
@@ -483,6 +509,7 @@ void ValidateContent::CheckBehaviour(SceneObject& object, platform::Behaviour& b
                           {"unlockGolds", s->unlockGolds.size()},
                           {"m_UnlockCollider_Objs", s->m_UnlockCollider_Objs.size()}},
                          found);
+        CheckSchedule("MM_SupportWeapon", s->unlockLevels, s->unlockPlayerLevels, lastLevel, lastCommander, found);
         // Weapon levels run from 0 (before the first purchase) to the number of pay zones.
         const size_t levelsOwned = s->unlockLevels.size() + 1;
         if (s->m_Weapon_Prefabs.size() != levelsOwned || s->attackNums.size() != levelsOwned)
@@ -499,6 +526,8 @@ void ValidateContent::CheckBehaviour(SceneObject& object, platform::Behaviour& b
                           {"unlockGameLevelList", m->unlockGameLevelList.size()},
                           {"unlockPlayerLevelList", m->unlockPlayerLevelList.size()}},
                          found);
+        CheckSchedule("MM_SoldierPos_Manager", m->unlockGameLevelList, m->unlockPlayerLevelList, lastLevel,
+                      lastCommander, found);
         std::set<int> offered;
         for (size_t tier = 0; tier < m->unlockPosTraList.size(); ++tier) {
             std::vector<int> numbers;

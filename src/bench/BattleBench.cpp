@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -10,8 +11,16 @@
 #include "app/GameApp.h"
 #include "data/BulletData.h"
 #include "data/EnemyData.h"
+#include "data/GameTools.h"
+#include "data/InvariantFormat.h"
+#include "data/LevelData.h"
+#include "data/PlayerLevelData.h"
 #include "data/SoldierData.h"
 #include "data/UI_Config.h"
+#include "data/WeaponData.h"
+#include "economy/MM_CreateSoldier.h"
+#include "economy/MM_SoldierPos_Manager.h"
+#include "economy/MM_UpgradeSoldier.h"
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
 #include "game/MM_LevelManager.h"
@@ -173,7 +182,14 @@ bool LaunchGunship(GameApp& app, std::string& error) {
     UserData::SetIsStartGame(1);
     UserData::SetUnlockLevel(ship->itemName, static_cast<int>(ship->m_Weapon_Prefabs.size()) - 1);
     UserData::SetCoolTime(ship->itemName, MM_SupportWeapon::kNeverCooled);
+    // The first level does not offer the gunship yet: it flies here whatever the schedule says.
+    std::fill(ship->unlockLevels.begin(), ship->unlockLevels.end(), 0);
+    std::fill(ship->unlockPlayerLevels.begin(), ship->unlockPlayerLevels.end(), 0);
     ship->Init();
+    if (!ship->weaponObj) {
+        error = "the support weapon built no gunship";
+        return false;
+    }
     if (ship->CurLevel() >= static_cast<int>(ship->attackNums.size())) ship->attackNums.resize(ship->CurLevel() + 1);
     ship->attackNums[static_cast<size_t>(ship->CurLevel())] = 1000000;
     ship->attackInterval = 0.4f;
@@ -281,6 +297,225 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// ---------------------------------------------------------------- a real level's battle
+
+// A kind's worth in a fight, from its table row: root of health times damage per second.
+double RowStrength(int soldierID) {
+    const SoldierData* row = UI_Config::GetSoldierData(soldierID);
+    if (!row || row->attackInterval <= 0) return 0;
+    double dps = 0;
+    for (int id : {row->leftWeaponID, row->rightWeaponID}) {
+        const WeaponData* w = id ? UI_Config::GetWeaponData(id) : nullptr;
+        const BulletData* b = w ? UI_Config::GetBulletData(w->bulletID) : nullptr;
+        if (b) dps += w->eachBulletNum * b->physicalATK / row->attackInterval;
+    }
+    return std::sqrt(row->blood * dps);
+}
+
+std::vector<int> BaseIds(const LevelData& level) {
+    std::vector<int> ids;
+    for (std::string_view part : GameTools::Split(level.enemyIDs)) {
+        int id = 0;
+        if (InvariantFormat::ParseInt(part, id)) ids.push_back(id);
+    }
+    return ids;
+}
+
+double BaseStrength(int enemyID) {
+    const EnemyData* e = UI_Config::GetEnemyData(enemyID);
+    const platform::Template* t = e ? UI_Config::LoadObj(e->prefab) : nullptr;
+    double sum = 0;
+    if (t)
+        for (const MM_EnemySoldier* s : t->Root()->GetAllInChildren<MM_EnemySoldier>(true)) sum += RowStrength(s->soldierID);
+    return sum;
+}
+
+// The campaign level whose bases add up to the strongest enemy.
+int HeaviestLevel() {
+    int best = 0;
+    double most = -1;
+    for (const LevelData& l : UI_Config::levelConfig.levels) {
+        double sum = 0;
+        for (int id : BaseIds(l)) sum += BaseStrength(id);
+        if (sum > most) most = sum, best = l.level;
+    }
+    return best;
+}
+
+// The commander level a player has on reaching `level` who bought each one as soon as offered.
+int CommanderLevelAt(int level) {
+    const int records = static_cast<int>(UI_Config::playerLevelConfig.levelDatas.size());
+    int P = 1;
+    while (P < records && UI_Config::playerLevelConfig.levelDatas[static_cast<size_t>(P - 1)].unlockLevel <= level) ++P;
+    return P;
+}
+
+// The highest index whose thresholds (and every lower one's) hold; -1 for none.
+int TopLevel(const std::vector<int>& levels, const std::vector<int>& playerLevels, size_t count, int R, int P) {
+    int top = -1;
+    for (size_t L = 0; L < count && L < levels.size() && L < playerLevels.size(); ++L) {
+        if (R < levels[L] || P < playerLevels[L]) break;
+        top = static_cast<int>(L);
+    }
+    return top;
+}
+
+// Every standing position the base offers at this level, filled with the highest tier its
+// barracks recruit or the soldier-upgrade station raises them to there.
+int BuildLevelArmy(platform::Platform& p, int R, int P, std::string& error) {
+    MM_GameTra* tra = MM_GameTra::instance;
+    if (!tra || !tra->m_PlayerSoldier_Tra) return error = "no player-soldier anchor", -1;
+    int made = 0;
+    for (platform::SceneObject* root : p.Scene().AllRoots())
+        for (MM_CreateSoldier* c : root->GetAllInChildren<MM_CreateSoldier>(true)) {
+            const int top = TopLevel(c->unlockLevels, c->unlockPlayerLevels,
+                                     std::min(c->createSoldierIDs.size(), c->m_UnlockCollider_Objs.size()), R, P);
+            platform::SceneObject* grid = c->m_SoldierPosManager_Tra.Get();
+            const MM_SoldierPos_Manager* manager = grid ? grid->Get<MM_SoldierPos_Manager>() : nullptr;
+            if (top < 0 || !manager) continue;
+            int kind = c->createSoldierIDs[static_cast<size_t>(top)];
+            if (const SoldierData* row = UI_Config::GetSoldierData(kind))
+                if (const MM_UpgradeSoldier* station = c->m_Upgrade_Obj ? c->m_Upgrade_Obj->Get<MM_UpgradeSoldier>() : nullptr) {
+                    const int raise = TopLevel(station->unlockLevels, station->unlockPlayerLevels,
+                                               std::min(station->m_UnlockCollider_Objs.size(), station->m_Upgrade_Objs.size()),
+                                               R, P);
+                    std::vector<std::string_view> line = GameTools::Split(row->updateIDs);
+                    size_t own = 0;
+                    while (own < line.size() && line[own] != std::to_string(kind)) ++own;
+                    int raised = 0;
+                    if (raise >= 0 && static_cast<size_t>(raise) + 1 < line.size() && static_cast<size_t>(raise) + 1 > own &&
+                        InvariantFormat::ParseInt(line[static_cast<size_t>(raise) + 1], raised))
+                        kind = raised;
+                }
+            const SoldierData* data = UI_Config::GetSoldierData(kind);
+            const platform::Template* prefab = data ? UI_Config::LoadObj(data->prefab) : nullptr;
+            if (!prefab) return error = "soldier " + std::to_string(kind) + " has no template", -1;
+            // every tier up to the highest whose thresholds hold is offered (tier 0 always)
+            size_t tiers = 1;
+            for (size_t t = 0; t < manager->unlockGameLevelList.size() && t < manager->unlockPlayerLevelList.size(); ++t)
+                if (R >= manager->unlockGameLevelList[t] && P >= manager->unlockPlayerLevelList[t]) tiers = t + 1;
+            int posID = 0;
+            for (size_t t = 0; t < tiers && t < manager->unlockPosTraList.size(); ++t) {
+                std::vector<int> children;
+                std::string why;
+                if (!ParseSoldierPosTier(manager->unlockPosTraList[t], children, why)) return error = why, -1;
+                for (int child : children) {
+                    if (child < 0 || child >= static_cast<int>(grid->ChildCount())) continue;
+                    const glm::vec3 at = grid->Children()[static_cast<size_t>(child)]->Position();
+                    platform::SceneObject* s = p.Scene().Instantiate(*prefab, tra->m_PlayerSoldier_Tra.Get());
+                    s->SetPosition(at);
+                    s->Get<MM_PlayerSoldier>()->Init(*data, at, at, manager->itemID, posID++, false);
+                    ++made;
+                }
+            }
+        }
+    if (made == 0) error = "the base offers no soldier at this level";
+    return made;
+}
+
+// The gold the level object's soldiers drop, lying to the side of the base.
+int DropBaseGold(const platform::SceneObject& level) {
+    MM_GameManager* gm = MM_GameManager::instance;
+    MM_GameTra* tra = MM_GameTra::instance;
+    const glm::vec3 start = tra && tra->m_PlayerStartPos_Tra ? tra->m_PlayerStartPos_Tra->Position() : glm::vec3(0);
+    int n = 0;
+    for (const MM_EnemySoldier* e : const_cast<platform::SceneObject&>(level).GetAllInChildren<MM_EnemySoldier>(true))
+        for (int i = 0; i < e->goldNum; ++i, ++n)
+            gm->OnCreateFallGold(e->goldType, start + glm::vec3(15.0f + static_cast<float>(n % 20), 0.5f,
+                                                                -10.0f + static_cast<float>(n / 20)));
+    return n;
+}
+
+struct LevelRun {
+    double medianMs = -1, p95Ms = -1;
+    int level = 0, base = 0, soldiers = 0, enemies = 0, gold = 0;
+};
+
+double Percentile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+// One run: a game booted into level `level` on its heaviest base, the army built and sent.
+LevelRun RunLevelOnce(const std::string& assetDir, const fs::path& dataDir, int level, std::string& error) {
+    LevelRun r;
+    fs::remove_all(dataDir);
+    AppOptions options;
+    options.headless = true;
+    options.assetDir = assetDir;
+    options.dataDir = dataDir.string();
+    options.seed = 1;
+    GameApp app(options);
+    if (!app.Boot(error)) return r;
+    platform::Platform& p = app.Ctx();
+    r.level = level > 0 ? level : HeaviestLevel();
+    const LevelData* data = UI_Config::GetLevelData(r.level);
+    if (!data) {
+        error = "no campaign level " + std::to_string(r.level);
+        return r;
+    }
+    const std::vector<int> ids = BaseIds(*data);
+    size_t heaviest = 0;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (BaseStrength(ids[i]) > BaseStrength(ids[heaviest])) heaviest = i;
+    if (ids.empty()) {
+        error = "level " + std::to_string(r.level) + " names no enemy base";
+        return r;
+    }
+    r.base = ids[heaviest];
+    const int P = CommanderLevelAt(r.level);
+    // The save of a player who reached this level and its heaviest base, before the level loads.
+    UserData::SetRecentLevel(r.level);
+    UserData::SetPlayerLevel(P);
+    UserData::SetRecentLevelEnemyID(r.level, static_cast<int>(heaviest));
+    UserData::SetIsStartGame(1);
+    for (int i = 0; i < kBootFrames && !(MM_GameManager::instance && MM_GameManager::instance->LevelManager() &&
+                                         MM_GameManager::instance->m_Player_Obj && MM_GameTra::instance);
+         ++i)
+        app.RunFrames(1);
+    MM_GameManager* gm = MM_GameManager::instance;
+    MM_LevelManager* levelManager = gm ? gm->LevelManager() : nullptr;
+    if (!levelManager) {
+        error = "the game did not build the level object";
+        return r;
+    }
+    app.RunFrames(2);  // the level's start step counts its soldiers
+    r.soldiers = BuildLevelArmy(p, r.level, P, error);
+    if (r.soldiers < 0) return r;
+    app.RunFrames(1);
+    MakeInvincible(gm->m_Level_Obj.Get());
+    platform::SceneObject* home = MM_GameTra::instance->m_PlayerSoldier_Tra.Get();
+    MakeInvincible(home);
+    if (MM_Player* player = MM_Player::instance) {
+        player->isInvincible = true;
+        player->OnIsCanAttack_True();
+    }
+    r.enemies = levelManager->LivingCount();
+    const std::vector<platform::SceneObject*> soldiers = home->Children();
+    for (platform::SceneObject* s : soldiers)
+        if (MM_PlayerSoldier* ps = s->Get<MM_PlayerSoldier>()) ps->OnStart_GoAttack(gm->GetEnemyManager(s->Position()));
+    gm->isAttack = true;
+    r.gold = DropBaseGold(*gm->m_Level_Obj);
+    app.RunFrames(kWarmUpFrames);
+    std::vector<double> frames;
+    frames.reserve(kTimedFrames);
+    for (int i = 0; i < kTimedFrames; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        app.RunFrames(1);
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    const int out = LiveChildren(MM_GameTra::instance->m_GoAttack_Tra.Get());
+    if (out != r.soldiers || levelManager->LivingCount() != r.enemies) {
+        error = "the battle shrank while timed: " + std::to_string(out) + " of " + std::to_string(r.soldiers) +
+                " soldiers out, " + std::to_string(levelManager->LivingCount()) + " of " + std::to_string(r.enemies) +
+                " enemies";
+        return r;
+    }
+    r.medianMs = Percentile(frames, 0.5);
+    r.p95Ms = Percentile(frames, 0.95);
+    return r;
+}
+
 }  // namespace
 
 nlohmann::json RunBattleBench(int runs, const std::string& assetDir) {
@@ -305,4 +540,23 @@ nlohmann::json RunBattleBench(int runs, const std::string& assetDir) {
     return {{"bench", "battle"}, {"frame_ms", ms},           {"frame_ms_doubled", ms2},
             {"growth", ms2 / ms},  {"frame_ms_strikes", ms3}, {"strikes_cost", ms3 / ms},
             {"runs", runs}};
+}
+
+nlohmann::json RunLevelBattleBench(int runs, int level, const std::string& assetDir) {
+    const fs::path base = fs::temp_directory_path() / ("garrison-level-battle-" + std::to_string(::getpid()));
+    std::vector<double> medians, p95s;
+    LevelRun last;
+    std::string error;
+    for (int run = 0; run < runs && error.empty(); ++run) {
+        last = RunLevelOnce(assetDir, base / std::to_string(run), level, error);
+        if (!error.empty()) break;
+        medians.push_back(last.medianMs);
+        p95s.push_back(last.p95Ms);
+    }
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    if (!error.empty()) return {{"bench", "battle"}, {"error", error}};
+    return {{"bench", "battle"},     {"level", last.level},           {"base", last.base},
+            {"soldiers", last.soldiers}, {"enemies", last.enemies},   {"gold", last.gold},
+            {"frame_ms", Median(medians)}, {"frame_p95_ms", Median(p95s)}, {"runs", runs}};
 }

@@ -12,3 +12,13 @@
 // "frame_ms_doubled", "growth", "frame_ms_strikes", "strikes_cost", "runs"} (medians over runs
 // of the mean frame), or {"bench", "error"} when the content lacks a piece.
 nlohmann::json RunBattleBench(int runs, const std::string& assetDir);
+
+// The same frame cost in a real battle: campaign level `level`'s heaviest enemy base, all its
+// enemies as the level places them, against the full army the base offers at that level (every
+// standing position filled with the highest tier the barracks and the soldier-upgrade station
+// give there) and the gold that base drops lying on the ground. Both sides are invincible so the
+// battle keeps its size while timed. `level` 0 picks the heaviest level of the campaign by enemy
+// strength (root of health times damage per second, summed over its soldiers, from the tables).
+// Returns {"bench": "battle", "level", "base", "soldiers", "enemies", "frame_ms" (median frame),
+// "frame_p95_ms", "runs"} (medians over runs), or {"bench", "error"}.
+nlohmann::json RunLevelBattleBench(int runs, int level, const std::string& assetDir);

@@ -23,6 +23,8 @@ int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std
     cli.add_option("--runs", runs, "how many runs the medians are taken over")->check(CLI::Range(1, 1000));
     cli.add_option("--assets", assets, "the asset folder");
     cli.add_option("--objects", extraObjects, "render, render-synthetic: extra objects in the scene")->check(CLI::Range(0, 100000));
+    int battleLevel = -1;
+    cli.add_option("--level", battleLevel, "battle: campaign level N's heaviest base instead of the synthetic battle (0: the campaign's heaviest level)")->check(CLI::Range(0, 100000));
     double soakMinutes = 60;
     uint64_t soakSeed = 1;
     cli.add_option("--minutes", soakMinutes, "soak: simulated minutes to play")->check(CLI::Range(1.0, 1440.0));
@@ -38,7 +40,7 @@ int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (name == "prefs") result = platform::RunPrefsBench(runs);
     else if (name == "startup") result = RunStartupBench(runs, assets);
     else if (name == "physics") result = platform::RunPhysicsBench(runs, assets);
-    else if (name == "battle") result = RunBattleBench(runs, assets);
+    else if (name == "battle") result = battleLevel >= 0 ? RunLevelBattleBench(runs, battleLevel, assets) : RunBattleBench(runs, assets);
     else if (name == "level1") result = RunLevel1Bench(runs, assets);
     else if (name == "soak") result = RunSoakBench(soakMinutes, soakSeed, assets);
     else if (name == "render") result = RunRenderSceneBench(runs, extraObjects, assets);

@@ -204,6 +204,53 @@ TEST_F(Army, EveryRecruitsLineReachesAsFarAsItsStationCanRaiseIt) {
     EXPECT_GT(checkedBarracks, 0);
 }
 
+// Every kind of every line is fielded somewhere in the campaign: the barracks recruit the low
+// tiers and the station's levels raise a recruit to the entry after the station's level, so
+// between them, at the levels the campaign and the commander reach, no tier is left out.
+TEST_F(Army, EveryTierOfEveryLineIsReachedDuringTheCampaign) {
+    const int lastLevel = static_cast<int>(levels.levels.size());
+    const int lastCommander = static_cast<int>(playerLevels.levelDatas.size());
+    auto reached = [&](const std::vector<int>& gameLevels, const std::vector<int>& commanderLevels, size_t L) {
+        return L < gameLevels.size() && L < commanderLevels.size() && gameLevels[L] <= lastLevel &&
+               commanderLevels[L] <= lastCommander;
+    };
+    std::set<int> fielded;
+    for (int n : Scenes()) {
+        WithScene("GameScene_" + std::to_string(n), [&](std::vector<SceneObject*>& roots) {
+            for (SceneObject* r : roots)
+                for (MM_CreateSoldier* c : r->GetAllInChildren<MM_CreateSoldier>(true)) {
+                    const SceneObject* stationObj = c->m_Upgrade_Obj.Get();
+                    const auto* station = stationObj ? stationObj->Get<MM_UpgradeSoldier>() : nullptr;
+                    for (size_t L = 0; L < c->createSoldierIDs.size() && L < c->m_UnlockCollider_Objs.size(); ++L) {
+                        if (!reached(c->unlockLevels, c->unlockPlayerLevels, L)) continue;
+                        const int kind = c->createSoldierIDs[L];
+                        fielded.insert(kind);
+                        const SoldierData* row = Soldier(kind);
+                        if (!row || !station) continue;
+                        std::vector<int> line;
+                        for (std::string_view part : GameTools::Split(row->updateIDs)) {
+                            int id = 0;
+                            if (InvariantFormat::ParseInt(part, id)) line.push_back(id);
+                        }
+                        const size_t own = std::find(line.begin(), line.end(), kind) - line.begin();
+                        const size_t stationLevels =
+                            std::min(station->m_UnlockCollider_Objs.size(), station->m_Upgrade_Objs.size());
+                        for (size_t S = 0; S < stationLevels; ++S)
+                            if (reached(station->unlockLevels, station->unlockPlayerLevels, S) && S + 1 < line.size() &&
+                                S + 1 > own)
+                                fielded.insert(line[S + 1]);
+                    }
+                }
+        });
+    }
+    const std::vector<std::vector<int>> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    for (const std::vector<int>& line : lines)
+        for (size_t tier = 0; tier < line.size(); ++tier)
+            EXPECT_TRUE(fielded.count(line[tier])) << "tier " << tier + 1 << " (soldier " << line[tier]
+                                                   << ") is never recruited nor raised to in the campaign";
+}
+
 // Every entry of a line is a player soldier the station can spawn, the kinds of a line share
 // it, and each step up is stronger, no smaller and looks different: an upgrade must be worth a charge.
 TEST_F(Army, EveryLineClimbsThroughStrongerBiggerKinds) {

@@ -131,16 +131,30 @@ TEST_F(Autoplay, TheFirstTenLevelsArePlayedThroughFromAFreshSave) {
         const nlohmann::json state = LastJsonLine(r.out);
         ASSERT_TRUE(state.is_object()) << r.out;
         EXPECT_EQ(state["prefs"]["recentlevel"], 11);
-        EXPECT_GE(state["autoplay"]["attacks"].get<int>(), 10) << "at least one attack per level";
+        const nlohmann::json& play = state["autoplay"];
+        EXPECT_GE(play["attacks"].get<int>(), 10) << "at least one attack per level";
+        // By the tenth level every station has been offered: a competent player has bought
+        // each, ridden the mount and used both strikes.
+        const nlohmann::json& bought = play["totals"]["purchases"];
+        for (const char* station : {"barracks", "position", "commanderLevel", "upgradeStation", "mount", "gunship"})
+            EXPECT_GE(bought.value(station, 0), 1) << station << " never bought: " << bought.dump();
+        EXPECT_GE(play["rides"].get<int>(), 1);
+        EXPECT_GE(play["strikes"]["gunship"].get<int>(), 1);
+        EXPECT_GE(play["strikes"]["nuke"].get<int>(), 1);
+        // Its record has every stage of the ten levels, each won.
+        int won = 0;
+        for (const nlohmann::json& stage : play["stages"]) won += stage["result"] == "win" && stage["level"] <= 10;
+        EXPECT_GE(won, 10);
     }
 }
 
 TEST_F(Autoplay, AKilledRunLosesNothingOfWhatItHadDone) {
     ASSERT_EQ(Run("--headless --autoplay --until-level 2 --seed 5" + DataDir()).code, 0);
     const fs::path log = dir / "state.log";
-    StartInBackground("--headless --autoplay --until-level 3 --seed 6 --state-log " + log.string() + DataDir());
+    // It plays on to level 5, so a slow poll that misses one level catches the next.
+    StartInBackground("--headless --autoplay --until-level 5 --seed 6 --state-log " + log.string() + DataDir());
 
-    // Let the second level get going: an enemy dead, a zone part paid, and soldiers at the
+    // Let a level from the second on get going: an enemy dead, a zone part paid, and soldiers at the
     // barracks or gold on the commander's back.
     Saved atKill;
     bool killed = false;
@@ -154,7 +168,8 @@ TEST_F(Autoplay, AKilledRunLosesNothingOfWhatItHadDone) {
         Saved s{line["prefs"]};
         bool zonePaid = false;
         for (const auto& [name, progress] : s.ZoneProgress()) zonePaid = zonePaid || progress > 0;
-        if (s.Int("recentlevel") != 2 || s.DeadIn(2, 0) == 0 || !zonePaid ||
+        const int level = s.Int("recentlevel");
+        if (level < 2 || s.DeadIn(level, 0) == 0 || !zonePaid ||
             (s.SoldiersAtHome() == 0 && s.Int("Gold_1") == 0))
             continue;
         // Stop the game, and kill it only where it stands between two frames, so the last
@@ -190,7 +205,8 @@ TEST_F(Autoplay, AKilledRunLosesNothingOfWhatItHadDone) {
     ASSERT_EQ(again.code, 0) << again.err;
     const nlohmann::json game = LastJsonLine(again.out)["game"];
     ASSERT_EQ(game["gameState"], 1) << "the level is not up yet: " << game.dump();
-    EXPECT_EQ(game["level"], 2);
+    const int level = atKill.Int("recentlevel");
+    EXPECT_EQ(game["level"], level);
     EXPECT_EQ(game["carriedGold"], nlohmann::json({{"1", atKill.Int("Gold_1")}, {"2", atKill.Int("Gold_2")}}));
     EXPECT_EQ(game["soldiersHome"], atKill.SoldiersAtHome());
     const std::map<std::string, int> progress = atKill.ZoneProgress();
@@ -201,7 +217,7 @@ TEST_F(Autoplay, AKilledRunLosesNothingOfWhatItHadDone) {
     }
     int alive = 0;
     for (const nlohmann::json& group : game["enemiesAlive"]) alive += group.get<int>();
-    EXPECT_EQ(game["enemiesTotal"].get<int>() - alive, atKill.DeadIn(2, game["curEnemyID"].get<int>()));
+    EXPECT_EQ(game["enemiesTotal"].get<int>() - alive, atKill.DeadIn(level, game["curEnemyID"].get<int>()));
 }
 
 TEST_F(Autoplay, RunningOutOfGameTimeIsReportedWithItsOwnStatus) {

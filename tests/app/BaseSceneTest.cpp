@@ -38,6 +38,9 @@
 #include "strikes/MM_Nbomb.h"
 #include "strikes/MM_SupportWeapon.h"
 #include "units/MM_Riding.h"
+#include "game/MM_GameManager.h"
+#include "support/GameWorld.h"
+#include "ui/UI_Main.h"
 
 using platform::SceneObject;
 
@@ -329,6 +332,78 @@ TEST_F(BaseScenes, TheSpawnAndTheWalkBetweenBasesAreClear) {
                 }
             EXPECT_TRUE(onGround) << "the walk between bases leaves the ground";
         });
+    }
+}
+
+// The base as a player meets it level by level: each item appears from the campaign level and
+// commander level the schedule gives it, and shows nothing of itself before, so a base item that
+// is not yet for sale neither clutters the base nor promises what it cannot give.
+class StationSchedule : public GameWorld {
+protected:
+    void SetUp() override {}  // each case boots its own save
+
+    // A save at campaign level R and commander level P with the level's game started.
+    void PlayAt(int R, int P) {
+        options.save = AtLevel(R, P);
+        for (auto e : {SavedInt("IsStartGame", 1), SavedInt("IsRate", 1)}) options.save.push_back(e);
+        Boot();
+        ASSERT_TRUE(RunUntil(
+            [] {
+                MM_GameManager* gm = MM_GameManager::instance;
+                return gm && gm->gameState == GameState::Playing && MM_SceneTra::instance && UI_Main::instance &&
+                       UI_Main::instance->Object().ActiveInHierarchy();
+            },
+            20));
+        Frames(5);
+    }
+    static bool Shown(const platform::Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+    MM_CreateSoldier* Barracks(int itemID) {
+        for (SceneObject* r : Scene().AllRoots())
+            for (MM_CreateSoldier* c : r->GetAllInChildren<MM_CreateSoldier>(true))
+                if (c->itemID == itemID) return c;
+        return nullptr;
+    }
+};
+
+TEST_F(StationSchedule, EachItemAppearsAtItsLevelAndShowsNothingBefore) {
+    struct Case {
+        const char* name;
+        int level, playerLevel;  // the first campaign and commander levels that offer it
+        std::function<bool()> offered;
+    };
+    const Case cases[] = {
+        {"second barracks", 2, 1, [this] { return Shown(Barracks(2)->m_UnlockCollider_Objs.at(0)); }},
+        {"exchange zone", 3, 2, [this] { return Shown(Find<MM_ChangeGold>(true)->m_ChangeCollider_Obj); }},
+        {"mount", 3, 2,
+         [] { return Shown(MM_Riding::instance->m_UnlockCollider_Obj) || Shown(MM_Riding::instance->m_Riding_Obj); }},
+        {"soldier-upgrade station", 4, 2,
+         [this] {
+             MM_UpgradeSoldier* u = Find<MM_UpgradeSoldier>(true);
+             return Shown(u->m_UnlockCollider_Objs.at(0)) || Shown(u->m_Upgrade_Objs.at(0));
+         }},
+        {"third barracks", 5, 2, [this] { return Shown(Barracks(3)->m_UnlockCollider_Objs.at(0)); }},
+        {"ad-gold pile", 5, 1, [this] { return Shown(Find<MM_ADsDrawGold>(true)->m_Collider_Obj); }},
+        {"gunship", 6, 3,
+         [] {
+             MM_SupportWeapon* s = MM_SupportWeapon::instance;
+             return Shown(s->m_UnlockCollider_Objs.at(0)) || Shown(s->weaponObj);
+         }},
+        {"nuclear launcher", 7, 3, [] { return Shown(MM_Nbomb::instance->m_Weapon_Obj); }},
+    };
+    const int lastCommander = static_cast<int>(UI_Config::playerLevelConfig.levelDatas.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Save {
+            int R, P;
+            bool want;
+        };
+        std::vector<Save> saves = {{c.level - 1, lastCommander > 0 ? lastCommander : 10, false}, {c.level, c.playerLevel, true}};
+        if (c.playerLevel > 1) saves.push_back({c.level, c.playerLevel - 1, false});
+        for (const Save& s : saves) {
+            SCOPED_TRACE("campaign level " + std::to_string(s.R) + ", commander level " + std::to_string(s.P));
+            ASSERT_NO_FATAL_FAILURE(PlayAt(s.R, s.P));
+            EXPECT_EQ(c.offered(), s.want);
+        }
     }
 }
 

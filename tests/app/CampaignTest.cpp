@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <type_traits>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +22,13 @@
 #include "data/SoldierConfig.h"
 #include "data/StaticData.h"
 #include "data/WeaponConfig.h"
+#include "economy/MM_ChangeGold.h"
+#include "economy/MM_CreateSoldier.h"
+#include "economy/MM_SoldierPosItem.h"
+#include "economy/MM_SoldierPos_Manager.h"
+#include "economy/MM_StartGold.h"
+#include "economy/MM_UpdateCollider.h"
+#include "economy/MM_UpgradeSoldier.h"
 #include "game/MM_LevelManager.h"
 #include "platform/core/Platform.h"
 #include "platform/core/PlatformResources.h"
@@ -28,7 +38,9 @@
 #include "render/SpriteLibrary.h"
 #include "units/AttackType.h"
 #include "units/MM_EnemyManager.h"
+#include "strikes/MM_SupportWeapon.h"
 #include "units/MM_EnemySoldier.h"
+#include "units/MM_Riding.h"
 #include "units/MM_Weapon.h"
 #include "units/WeaponWorld.h"
 
@@ -47,6 +59,7 @@ struct Fighter {
     bool moves = true, turns = true;
     std::set<AttackType> attacks;
     int goldPieces = 0;
+    int goldType = 1;
     double size = 0;  // the footprint a player sees: collider box volume at its scale
 };
 
@@ -96,6 +109,7 @@ protected:
         f.moves = enemy.isCanMove;
         f.turns = enemy.isCanRotate;
         f.goldPieces = enemy.goldNum;
+    f.goldType = enemy.goldType;
         const SoldierData* row = ById<SoldierData>(soldiers.soldiers, enemy.soldierID);
         if (!row) {
             ADD_FAILURE() << where << ": soldierID " << enemy.soldierID << " is not in SoldierConfig";
@@ -123,21 +137,29 @@ protected:
         return f;
     }
 
+    // Every soldier of one base of the level, in order.
+    std::vector<Fighter> FightersOfBase(const LevelData& l, int id) {
+        std::vector<Fighter> out;
+        std::string why;
+        const MM_LevelManager* base = Base(id, why);
+        if (!base) {
+            ADD_FAILURE() << "level " << l.level << ": " << why;
+            return out;
+        }
+        for (const SceneObject* group : base->m_EnemyManager_Tra->Children())
+            for (const SceneObject* child : group->Children())
+                if (const auto* enemy = child->Get<MM_EnemySoldier>())
+                    out.push_back(Read(*enemy, "level " + std::to_string(l.level) + " base " + std::to_string(id) +
+                                                   " " + group->Name() + "/" + child->Name()));
+        return out;
+    }
+
     // Every soldier of every base of the level, in order.
     std::vector<Fighter> FightersOf(const LevelData& l) {
         std::vector<Fighter> out;
         for (int id : BaseIds(l)) {
-            std::string why;
-            const MM_LevelManager* base = Base(id, why);
-            if (!base) {
-                ADD_FAILURE() << "level " << l.level << ": " << why;
-                continue;
-            }
-            for (const SceneObject* group : base->m_EnemyManager_Tra->Children())
-                for (const SceneObject* child : group->Children())
-                    if (const auto* enemy = child->Get<MM_EnemySoldier>())
-                        out.push_back(Read(*enemy, "level " + std::to_string(l.level) + " base " + std::to_string(id) +
-                                                       " " + group->Name() + "/" + child->Name()));
+            std::vector<Fighter> here = FightersOfBase(l, id);
+            out.insert(out.end(), here.begin(), here.end());
         }
         return out;
     }
@@ -289,6 +311,361 @@ TEST_F(Campaign, RewardsGrowWithTheLevel) {
     for (size_t i = 1; i < drops.size(); ++i)
         EXPECT_GE(drops[i], 0.8 * drops[i - 1]) << "level " << i + 1 << " drops much less gold than level " << i;
     EXPECT_GE(drops.back(), 5 * drops.front()) << "the late levels pay hardly more than the first";
+}
+
+// ---------------------------------------------------------------- the gold budget, level by level
+//
+// Read from the tables and the base scenes, for a player who walks the campaign's road: each
+// level he fields the cheapest army the base offers that is at least as strong as the level's
+// heaviest base (the first barracks always, since building it starts the level's game), and buys
+// everything the schedule brings for the first time (a commander level, a station level, the
+// gunship's next level, the mount). What he does not spend carries over. Positions and the
+// gunship's levels stay bought; barracks and stations are rebuilt every level.
+
+// Gold of the two carried kinds, indexed by GoldType (1 and 2).
+struct Purse {
+    int gold[3] = {0, 0, 0};
+    int& operator[](int kind) { return gold[kind == 2 ? 2 : 1]; }
+    int operator[](int kind) const { return gold[kind == 2 ? 2 : 1]; }
+    int Total() const { return gold[1] + gold[2]; }
+    Purse& operator+=(const Purse& o) {
+        gold[1] += o.gold[1];
+        gold[2] += o.gold[2];
+        return *this;
+    }
+};
+
+// What one base scene offers, copied out of its held objects.
+struct BaseOffer {
+    struct Barracks {
+        std::string name;
+        bool first = false;
+        std::vector<int> levels, playerLevels, prices, kinds;
+        int goldType = 1;
+        // The grid: per tier its thresholds and each position's price (0 when free).
+        std::vector<int> tierLevels, tierPlayerLevels;
+        std::vector<std::vector<std::pair<int, int>>> tierPrices;  // (price, gold kind)
+    };
+    struct Levels {  // a station bought level by level
+        std::vector<int> levels, playerLevels, prices;
+        int goldType = 1;
+    };
+    std::vector<Barracks> barracks;
+    Levels upgrade, gunship;
+    int mountLevel = 0, mountPlayerLevel = 0, mountPrice = 0, mountGoldType = 1;
+    int exchangeLevel = 0, exchangePlayerLevel = 0;
+    Purse startPile;
+};
+
+// The highest level index whose thresholds (and every lower one's) hold; -1 for none.
+int TopLevel(const std::vector<int>& levels, const std::vector<int>& playerLevels, size_t count, int R, int P) {
+    int top = -1;
+    for (size_t L = 0; L < count && L < levels.size() && L < playerLevels.size(); ++L) {
+        if (R < levels[L] || P < playerLevels[L]) break;
+        top = static_cast<int>(L);
+    }
+    return top;
+}
+
+struct LevelBudget {
+    int level = 0, playerLevel = 0;
+    double heaviestBase = 0, armyStrength = 0;
+    Purse income, available, army, news, listPrice;
+    bool exchange = false;
+    std::string bought;
+};
+
+class CampaignGold : public Campaign {
+protected:
+    const SoldierData* Soldier(int id) const { return ById<SoldierData>(soldiers.soldiers, id); }
+
+    // A player kind's worth by the same measure as the enemy's: root of health times damage.
+    double KindStrength(int id) const {
+        const SoldierData* row = Soldier(id);
+        if (!row || row->attackInterval <= 0) return 0;
+        double dps = 0;
+        for (int weaponID : {row->leftWeaponID, row->rightWeaponID}) {
+            const WeaponData* w = ById<WeaponData>(weapons.weapons, weaponID);
+            const BulletData* b = w ? ById<BulletData>(bullets.bullets, w->bulletID) : nullptr;
+            if (b) dps += w->eachBulletNum * b->physicalATK / row->attackInterval;
+        }
+        return std::sqrt(row->blood * dps);
+    }
+
+    BaseOffer ReadScene(int n) {
+        BaseOffer offer;
+        std::vector<SceneObject*> roots;
+        std::string error;
+        const std::string name = "GameScene_" + std::to_string(n);
+        EXPECT_TRUE(p->Resources().BuildScene(name, roots, error)) << error;
+        auto all = [&](auto* tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            std::vector<T*> out;
+            for (SceneObject* r : roots)
+                for (T* c : r->GetAllInChildren<T>(true)) out.push_back(c);
+            return out;
+        };
+        for (MM_CreateSoldier* c : all(static_cast<MM_CreateSoldier*>(nullptr))) {
+            BaseOffer::Barracks b;
+            b.name = name + "/" + c->Object().Name();
+            b.first = c->itemID <= 1;
+            b.levels = c->unlockLevels;
+            b.playerLevels = c->unlockPlayerLevels;
+            b.prices = c->unlockGolds;
+            b.kinds = c->createSoldierIDs;
+            b.goldType = c->goldType;
+            // a level past the pay zones can never be bought
+            const size_t count = std::min({b.levels.size(), b.prices.size(), b.kinds.size(), c->m_UnlockCollider_Objs.size()});
+            b.prices.resize(count);
+            const SceneObject* grid = c->m_SoldierPosManager_Tra.Get();
+            const auto* manager = grid ? grid->Get<MM_SoldierPos_Manager>() : nullptr;
+            EXPECT_NE(manager, nullptr) << b.name << ": no position manager";
+            if (manager) {
+                b.tierLevels = manager->unlockGameLevelList;
+                b.tierPlayerLevels = manager->unlockPlayerLevelList;
+                for (const SoldierPosTier& tier : manager->unlockPosTraList) {
+                    std::vector<int> children;
+                    std::string why;
+                    EXPECT_TRUE(ParseSoldierPosTier(tier, children, why)) << b.name << ": " << why;
+                    std::vector<std::pair<int, int>> prices;
+                    for (int child : children) {
+                        const auto& kids = grid->Children();
+                        const MM_SoldierPosItem* pos = child >= 0 && child < static_cast<int>(kids.size())
+                                                           ? kids[static_cast<size_t>(child)]->Get<MM_SoldierPosItem>()
+                                                           : nullptr;
+                        EXPECT_NE(pos, nullptr) << b.name << ": tier \"" << tier << "\" names no position " << child;
+                        if (!pos) continue;
+                        const bool free = pos->isStartUnlock || !pos->subGoldCollider.Get();
+                        prices.push_back({free ? 0 : pos->unlockGold, pos->goldType});
+                    }
+                    b.tierPrices.push_back(prices);
+                }
+            }
+            offer.barracks.push_back(b);
+        }
+        for (MM_UpgradeSoldier* u : all(static_cast<MM_UpgradeSoldier*>(nullptr))) {
+            offer.upgrade = {u->unlockLevels, u->unlockPlayerLevels, u->unlockGolds, u->goldType};
+            offer.upgrade.prices.resize(std::min(u->unlockGolds.size(), u->m_UnlockCollider_Objs.size()));
+        }
+        for (MM_SupportWeapon* w : all(static_cast<MM_SupportWeapon*>(nullptr))) {
+            offer.gunship = {w->unlockLevels, w->unlockPlayerLevels, w->unlockGolds, w->goldType};
+            offer.gunship.prices.resize(std::min(w->unlockGolds.size(), w->m_UnlockCollider_Objs.size()));
+        }
+        for (MM_Riding* r : all(static_cast<MM_Riding*>(nullptr))) {
+            offer.mountLevel = r->unlockLevel;
+            offer.mountPlayerLevel = r->unlockPlayerLevel;
+            offer.mountPrice = r->unlockGold;
+            offer.mountGoldType = r->goldType;
+        }
+        for (MM_ChangeGold* c : all(static_cast<MM_ChangeGold*>(nullptr))) {
+            offer.exchangeLevel = c->unlockLevel;
+            offer.exchangePlayerLevel = c->unlockPlayerLevel;
+        }
+        for (MM_StartGold* s : all(static_cast<MM_StartGold*>(nullptr))) {
+            offer.startPile[1] = s->goldNum_1;
+            offer.startPile[2] = s->goldNum_2;
+        }
+        EXPECT_FALSE(offer.barracks.empty()) << name << ": no barracks";
+        for (SceneObject* r : roots) p->Scene().Destroy(r);
+        return offer;
+    }
+
+    // One barracks' ways into the army: (cost, strength, positions bought afterwards); index 0 unbuilt.
+    struct Way {
+        Purse cost;
+        double strength = 0;
+        size_t bought = 0;
+        bool built = false;
+    };
+    std::vector<Way> Ways(const BaseOffer::Barracks& b, int R, int P, size_t alreadyBought) const {
+        std::vector<Way> ways(1);
+        ways[0].bought = alreadyBought;
+        const int top = TopLevel(b.levels, b.playerLevels, b.prices.size(), R, P);
+        // every tier up to the highest whose thresholds hold is offered (tier 0 always)
+        size_t tiers = 1;
+        for (size_t t = 0; t < b.tierLevels.size() && t < b.tierPlayerLevels.size(); ++t)
+            if (R >= b.tierLevels[t] && P >= b.tierPlayerLevels[t]) tiers = t + 1;
+        int free = 0;
+        std::vector<std::pair<int, int>> paid;
+        for (size_t t = 0; t < tiers && t < b.tierPrices.size(); ++t)
+            for (const auto& price : b.tierPrices[t]) {
+                if (price.first == 0) ++free;
+                else paid.push_back(price);
+            }
+        for (int L = 0; L <= top; ++L) {
+            Purse build;
+            for (int i = 0; i <= L; ++i) build[b.goldType] += b.prices[static_cast<size_t>(i)];
+            for (size_t k = 0; k <= paid.size(); ++k) {
+                Way w;
+                w.cost = build;
+                for (size_t i = alreadyBought; i < k; ++i) w.cost[paid[i].second] += paid[i].first;
+                w.strength = (free + static_cast<int>(k)) * KindStrength(b.kinds[static_cast<size_t>(L)]);
+                w.bought = std::max(k, alreadyBought);
+                w.built = true;
+                ways.push_back(w);
+            }
+        }
+        return ways;
+    }
+
+    // The whole road, one record per level, in the scene each level plays in (a drawn level in
+    // the dearest scene it can draw).
+    std::vector<LevelBudget> Road() {
+        std::map<int, BaseOffer> offers;
+        for (int n = 0; n <= StaticData::loadSum; ++n)
+            if (p->Resources().Resolve("Scenes/GameScene_" + std::to_string(n))) offers[n] = ReadScene(n);
+        std::vector<LevelBudget> road;
+        std::vector<size_t> bought;  // paid positions per barracks, in scene order
+        int P = 1, gunshipLevels = 0, upgradeLevels = 0;
+        bool mountSeen = false;
+        Purse carry;
+        const int records = static_cast<int>(playerLevels.levelDatas.size());
+        for (const LevelData& l : levels.levels) {
+            LevelBudget b;
+            b.level = l.level;
+            const int R = l.level;
+            std::vector<int> scenes;
+            if (l.sceneType == 0) scenes.push_back(l.sceneID);
+            else
+                for (int n = StaticData::startLoadID; n <= StaticData::loadSum; ++n) scenes.push_back(n);
+            // the scenes share one schedule; a drawn level is judged by the first it can draw
+            const BaseOffer& offer = offers.at(scenes.front());
+            if (bought.empty()) bought.assign(offer.barracks.size(), 0);
+
+            // the commander's next levels first: they open more of the base
+            while (P < records && playerLevels.levelDatas[static_cast<size_t>(P - 1)].unlockLevel <= R) {
+                const PlayerLevelData& row = playerLevels.levelDatas[static_cast<size_t>(P - 1)];
+                b.news[row.unlockGoldType] += row.unlockGold;
+                b.bought += "commander " + std::to_string(P + 1) + ", ";
+                ++P;
+            }
+            b.playerLevel = P;
+            if (P < records) {
+                const PlayerLevelData& row = playerLevels.levelDatas[static_cast<size_t>(P - 1)];
+                if (row.unlockLevel <= R) b.listPrice[row.unlockGoldType] += row.unlockGold;
+            }
+
+            b.income = offer.startPile;
+            for (int id : BaseIds(l)) {
+                double strength = 0;
+                for (const Fighter& f : FightersOfBase(l, id)) {
+                    strength += std::sqrt(f.health * f.damagePerSecond);
+                    b.income[f.goldType] += f.goldPieces;
+                }
+                b.heaviestBase = std::max(b.heaviestBase, strength);
+            }
+
+            // the cheapest army at least as strong as the heaviest base
+            std::vector<std::vector<Way>> ways;
+            for (size_t i = 0; i < offer.barracks.size(); ++i)
+                ways.push_back(Ways(offer.barracks[i], R, P, bought[i]));
+            std::vector<size_t> pick(ways.size(), 0), best;
+            int bestCost = -1;
+            std::function<void(size_t)> search = [&](size_t i) {
+                if (i == ways.size()) {
+                    Purse cost;
+                    double strength = 0;
+                    for (size_t k = 0; k < ways.size(); ++k) {
+                        const Way& w = ways[k][pick[k]];
+                        if (offer.barracks[k].first && !w.built) return;
+                        cost += w.cost;
+                        strength += w.strength;
+                    }
+                    if (strength >= b.heaviestBase && (bestCost < 0 || cost.Total() < bestCost)) {
+                        bestCost = cost.Total();
+                        best = pick;
+                    }
+                    return;
+                }
+                for (size_t k = 0; k < ways[i].size(); ++k) {
+                    pick[i] = k;
+                    search(i + 1);
+                }
+            };
+            search(0);
+            EXPECT_GE(bestCost, 0) << "level " << R << ": no army the base offers is as strong as its heaviest base ("
+                                   << b.heaviestBase << ")";
+            if (bestCost >= 0)
+                for (size_t k = 0; k < ways.size(); ++k) {
+                    const Way& w = ways[k][best[k]];
+                    b.army += w.cost;
+                    b.armyStrength += w.strength;
+                    bought[k] = w.bought;
+                }
+            // what the level's base lists, bought or not
+            for (const BaseOffer::Barracks& br : offer.barracks) {
+                const int top = TopLevel(br.levels, br.playerLevels, br.prices.size(), R, P);
+                for (int i = 0; i <= top; ++i) b.listPrice[br.goldType] += br.prices[static_cast<size_t>(i)];
+                for (size_t t = 0; t < br.tierPrices.size(); ++t) {
+                    if (t > 0 && (t >= br.tierLevels.size() || R < br.tierLevels[t] || P < br.tierPlayerLevels[t])) continue;
+                    for (const auto& price : br.tierPrices[t]) b.listPrice[price.second] += price.first;
+                }
+            }
+
+            // the stations: each level the schedule brings is bought when it first comes
+            const BaseOffer::Levels& up = offer.upgrade;
+            const int upTop = TopLevel(up.levels, up.playerLevels, up.prices.size(), R, P);
+            for (int i = 0; i <= upTop; ++i) b.listPrice[up.goldType] += up.prices[static_cast<size_t>(i)];
+            for (; upgradeLevels <= upTop; ++upgradeLevels) {
+                b.news[up.goldType] += up.prices[static_cast<size_t>(upgradeLevels)];
+                b.bought += "upgrade station " + std::to_string(upgradeLevels) + ", ";
+            }
+            const BaseOffer::Levels& gun = offer.gunship;
+            const int gunTop = TopLevel(gun.levels, gun.playerLevels, gun.prices.size(), R, P);
+            for (int i = 0; i <= gunTop; ++i) b.listPrice[gun.goldType] += gun.prices[static_cast<size_t>(i)];
+            for (; gunshipLevels <= gunTop; ++gunshipLevels) {
+                b.news[gun.goldType] += gun.prices[static_cast<size_t>(gunshipLevels)];
+                b.bought += "gunship " + std::to_string(gunshipLevels + 1) + ", ";
+            }
+            if (R >= offer.mountLevel && P >= offer.mountPlayerLevel) {
+                b.listPrice[offer.mountGoldType] += offer.mountPrice;
+                if (!mountSeen) {
+                    b.news[offer.mountGoldType] += offer.mountPrice;
+                    b.bought += "mount, ";
+                }
+                mountSeen = true;
+            }
+
+            b.exchange = R >= offer.exchangeLevel && P >= offer.exchangePlayerLevel;
+            b.available = carry;
+            b.available += b.income;
+            Purse left = b.available;
+            for (int kind : {1, 2}) left[kind] -= b.army[kind] + b.news[kind];
+            // the exchange zone turns spare Gold_2 into Gold_1 one for one
+            if (b.exchange && left[1] < 0 && left[2] > 0) {
+                const int moved = std::min(-left[1], left[2]);
+                left[1] += moved;
+                left[2] -= moved;
+            }
+            EXPECT_TRUE(left[1] >= 0 && left[2] >= 0)
+                << "level " << R << " needs " << b.army[1] + b.news[1] << "+" << b.army[2] + b.news[2]
+                << " gold (army " << b.army.Total() << ", new: " << b.bought << ") but can give only " << b.available[1]
+                << "+" << b.available[2];
+            carry[1] = std::max(left[1], 0);
+            carry[2] = std::max(left[2], 0);
+            road.push_back(b);
+        }
+        return road;
+    }
+};
+
+// No level needs more gold than the level, its bases and what came before can give; the price
+// list never falls by more than a little from one level to the next.
+TEST_F(CampaignGold, EveryLevelCanPayForItsWinAndWhatItBrings) {
+    const std::vector<LevelBudget> road = Road();
+    ASSERT_EQ(road.size(), levels.levels.size());
+    std::printf("level cmd | heaviest base  army | income  available |  army   new  (Gold_1+Gold_2) | list price | new on offer\n");
+    for (size_t i = 0; i < road.size(); ++i) {
+        const LevelBudget& b = road[i];
+        std::printf("%5d %3d | %8.0f %8.0f | %3d+%-3d %5d+%-4d | %3d+%-3d %3d+%-3d | %5d | %s\n", b.level, b.playerLevel,
+                    b.heaviestBase, b.armyStrength, b.income[1], b.income[2], b.available[1], b.available[2], b.army[1],
+                    b.army[2], b.news[1], b.news[2], b.listPrice.Total(), b.bought.c_str());
+        if (i > 0) {
+            EXPECT_GE(b.listPrice.Total(), 0.9 * road[i - 1].listPrice.Total())
+                << "level " << b.level << " lists much cheaper things than level " << road[i - 1].level;
+        }
+    }
+    EXPECT_GT(road.back().listPrice.Total(), 3 * road.front().listPrice.Total()) << "prices hardly rise";
 }
 
 // Every weapon an enemy base carries, fired from the enemy side at a player soldier, hurts it

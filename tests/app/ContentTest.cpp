@@ -26,6 +26,7 @@
 #include "data/StaticData.h"
 #include "data/WeaponConfig.h"
 #include "economy/MM_ChangeGold.h"
+#include "economy/MM_UpgradePlayerLevel.h"
 #include "economy/MM_CreateSoldier.h"
 #include "economy/MM_UpgradeSoldier.h"
 #include "strikes/MM_SupportWeapon.h"
@@ -876,25 +877,29 @@ TEST_F(FreshSave, TheStartGoldBuildsTheFirstBarracksWhoseRecruitsWinTheFirstLeve
     ASSERT_TRUE(barracks->m_SoldierPosManager_Tra->ActiveInHierarchy());
     EXPECT_EQ(manager->posList.size(), 3u) << "the free places of the first tier";
 
-    auto* change = Find<MM_ChangeGold>();
-    ASSERT_NE(change, nullptr) << "no exchange once the game has started";
-    ASSERT_TRUE(change->IsUnlock());
-    StandAt(*change->m_ChangeCollider_Obj);
-    ASSERT_TRUE(RunUntil([] { return UserData::GetGold(2) == 0 && UserData::GetGold(1) == 10; }, 20))
-        << "the exchange left " << UserData::GetGold(1) << " gold and " << UserData::GetGold(2) << " gems";
+    // The exchange comes later in the campaign: the start pile's second kind buys the
+    // commander's next level instead.
+    auto* change = Find<MM_ChangeGold>(true);
+    ASSERT_NE(change, nullptr);
+    EXPECT_FALSE(change->IsUnlock()) << "the exchange is offered in the first level";
+    MM_UpgradePlayerLevel* levelUp = MM_UpgradePlayerLevel::instance;
+    ASSERT_NE(levelUp, nullptr);
+    ASSERT_EQ(levelUp->levelData.unlockGoldType, 2);
+    const int levelPrice = levelUp->levelData.unlockGold;
+    ASSERT_LE(levelPrice, 10) << "the start pile cannot pay the commander's first level";
+    StandAt(levelUp->Object());
+    ASSERT_TRUE(RunUntil([] { return UserData::GetPlayerLevel() == 2; }, 20))
+        << "the commander's level was not bought; gems left " << UserData::GetGold(2);
+    EXPECT_EQ(UserData::GetGold(2), 10 - levelPrice);
 
     auto* place = manager->Object().Children().at(3)->Get<MM_SoldierPosItem>();
     ASSERT_TRUE(place && !place->isUnlock && place->subGoldCollider->Object().ActiveInHierarchy())
         << "the second row is not on sale";
-    StandAt(place->subGoldCollider->Object());
-    ASSERT_TRUE(RunUntil([&] { return place->isUnlock; }, 20)) << "the place was not bought";
-    EXPECT_EQ(manager->posList.size(), 4u);
-    EXPECT_EQ(UserData::GetGold(1), 10 - place->unlockGold);
 
     MM_GameTra* anchors = Find<MM_GameTra>();
-    ASSERT_TRUE(RunUntil([&] { return anchors->m_PlayerSoldier_Tra->ChildCount() == 4; }, 30))
-        << "the barracks made " << anchors->m_PlayerSoldier_Tra->ChildCount() << " of 4 recruits";
-    EXPECT_EQ(UserData::GetHasPlayerSoldier().size(), 4u);
+    ASSERT_TRUE(RunUntil([&] { return anchors->m_PlayerSoldier_Tra->ChildCount() == 3; }, 30))
+        << "the barracks made " << anchors->m_PlayerSoldier_Tra->ChildCount() << " of 3 recruits";
+    EXPECT_EQ(UserData::GetHasPlayerSoldier().size(), 3u);
     Seconds(4);  // the last recruit walks to its place
     for (size_t i = 0; i < manager->posList.size(); ++i) {
         const glm::vec3 home = manager->posList[i]->Position();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "app/GameRun.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -52,16 +52,36 @@ json* FindComponent(json& node, const std::string& type, const std::string& poin
                : nullptr;
 }
 
+// One JSON file of a copy, changed by `edit` and written back: its path, its edited contents
+// and, for a component edit, the component's JSON pointer (`found` false when there is none).
+struct Edited {
+    fs::path file;
+    json root;
+    std::string at;
+    bool found = true;
+};
+Edited EditJson(const fs::path& assets, const std::string& rel, const std::function<void(json&)>& edit) {
+    Edited e{assets / rel, ReadJson(assets / rel), ""};
+    edit(e.root);
+    WriteJson(e.file, e.root);
+    return e;
+}
+// The same for the first `type` component (that `wanted` accepts) of a template.
+Edited EditComponent(const fs::path& assets, const std::string& rel, const std::string& type,
+                     const std::function<void(json&)>& edit, const std::function<bool(const json&)>& wanted = nullptr) {
+    Edited e{assets / rel, ReadJson(assets / rel), ""};
+    json* c = FindComponent(e.root, type, "", e.at, wanted);
+    e.found = c != nullptr;
+    if (!c) return e;
+    edit(*c);
+    WriteJson(e.file, e.root);
+    return e;
+}
+
 // A private copy of the shipped assets (without the fonts, which the validator does not read).
 class Validate : public ::testing::Test {
 protected:
-    Validate() {
-        dir = fs::temp_directory_path() / ("garrison-validate-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Validate() override { fs::remove_all(dir); }
+    Validate() : scratch("garrison-validate"), dir(scratch.Path()) {}
 
     fs::path CopyAssets(const std::string& name) {
         const fs::path copy = dir / name;
@@ -75,6 +95,7 @@ protected:
         return GameRun::Start(dir, "validate --assets " + assets.string());
     }
 
+    testsupport::TempDir scratch;
     fs::path dir;
 };
 
@@ -113,80 +134,83 @@ const BrokenCopy kBrokenCopies[] = {
      }},
     {"WrongSprite",
      [](const fs::path& a) {
-         const fs::path file = a / "Prefabs/UI/UI_Main.json";
-         json j = ReadJson(file);
-         std::string at;
-         json* image =
-             FindComponent(j, "UiImage", "", at, [](const json& c) { return c.contains("sprite"); });
-         if (!image) return std::string("the HUD has no first image with a sprite");
-         (*image)["sprite"] = "NoSuchSprite";
-         WriteJson(file, j);
-         return file.string() + ": " + at + "/sprite: unknown sprite \"NoSuchSprite\"";
+         const Edited e = EditComponent(
+             a, "Prefabs/UI/UI_Main.json", "UiImage", [](json& c) { c["sprite"] = "NoSuchSprite"; },
+             [](const json& c) { return c.contains("sprite"); });
+         if (!e.found) return std::string("the HUD has no first image with a sprite");
+         return e.file.string() + ": " + e.at + "/sprite: unknown sprite \"NoSuchSprite\"";
      }},
     {"WrongSpriteInATable",
      [](const fs::path& a) {
-         const fs::path file = a / "Config/SoldierConfig.json";
-         json j = ReadJson(file);
-         j["soldiers"][0]["sprite"] = "NoSuchSprite";
-         WriteJson(file, j);
-         return file.string() + ": /soldiers/0/sprite: SoldierConfig record 0 (id " +
-                std::to_string(j["soldiers"][0]["id"].get<int>()) +
+         const Edited e =
+             EditJson(a, "Config/SoldierConfig.json", [](json& j) { j["soldiers"][0]["sprite"] = "NoSuchSprite"; });
+         return e.file.string() + ": /soldiers/0/sprite: SoldierConfig record 0 (id " +
+                std::to_string(e.root["soldiers"][0]["id"].get<int>()) +
                 "): field \"sprite\" names no sprite: \"NoSuchSprite\" is not in the sprite library";
      }},
     {"UnknownScene",
      [](const fs::path& a) {
-         const fs::path file = a / "Config/LevelConfig.json";
-         json j = ReadJson(file);
-         j["levels"][0]["sceneType"] = 0;
-         j["levels"][0]["sceneID"] = 9;
-         WriteJson(file, j);
-         return file.string() + ": /levels/0/sceneID: LevelConfig record 0 (level " +
-                std::to_string(j["levels"][0]["level"].get<int>()) +
+         const Edited e = EditJson(a, "Config/LevelConfig.json", [](json& j) {
+             j["levels"][0]["sceneType"] = 0;
+             j["levels"][0]["sceneID"] = 9;
+         });
+         return e.file.string() + ": /levels/0/sceneID: LevelConfig record 0 (level " +
+                std::to_string(e.root["levels"][0]["level"].get<int>()) +
                 "): field \"sceneID\" 9 names no scene: Scenes/GameScene_9.json does not exist";
      }},
     {"TierStringThatDoesNotParse",
      [](const fs::path& a) {
-         const fs::path file = a / "Prefabs/Base/SoldierPos_Manager.json";
-         json j = ReadJson(file);
-         std::string at;
-         json* manager = FindComponent(j, "MM_SoldierPos_Manager", "", at);
-         if (!manager) return std::string("no manager");
-         (*manager)["unlockPosTraList"][0] = "0/x/2";
-         WriteJson(file, j);
-         return file.string() + ": " + at +
+         const Edited e = EditComponent(a, "Prefabs/Base/SoldierPos_Manager.json", "MM_SoldierPos_Manager",
+                                        [](json& c) { c["unlockPosTraList"][0] = "0/x/2"; });
+         if (!e.found) return std::string("no manager");
+         return e.file.string() + ": " + e.at +
                 "/unlockPosTraList/0: tier \"0/x/2\": expected child numbers separated by \"/\" (like 0/1/2)";
      }},
     {"TierNamingAMissingPosition",
      [](const fs::path& a) {
-         const fs::path file = a / "Prefabs/Base/SoldierPos_Manager.json";
-         json j = ReadJson(file);
-         std::string at;
-         json* manager = FindComponent(j, "MM_SoldierPos_Manager", "", at);
-         if (!manager) return std::string("no manager");
-         (*manager)["unlockPosTraList"][0] = "0/1/99";
-         WriteJson(file, j);
-         return file.string() + ": /: object \"" + j["name"].get<std::string>() +
+         const Edited e = EditComponent(a, "Prefabs/Base/SoldierPos_Manager.json", "MM_SoldierPos_Manager",
+                                        [](json& c) { c["unlockPosTraList"][0] = "0/1/99"; });
+         if (!e.found) return std::string("no manager");
+         return e.file.string() + ": /: object \"" + e.root["name"].get<std::string>() +
                 "\": MM_SoldierPos_Manager: unlockPosTraList 0 \"0/1/99\": position 99 does not exist";
      }},
     {"PerLevelArraysOfDifferentLengths",
      [](const fs::path& a) {
-         const fs::path file = a / "Prefabs/Base/Barracks.json";
-         json j = ReadJson(file);
-         std::string at;
-         json* barracks = FindComponent(j, "MM_CreateSoldier", "", at);
-         if (!barracks) return std::string("no barracks");
-         (*barracks)["unlockGolds"].erase((*barracks)["unlockGolds"].size() - 1);
-         WriteJson(file, j);
-         return file.string() + ": /: object \"" + j["name"].get<std::string>() +
+         const Edited e = EditComponent(a, "Prefabs/Base/Barracks.json", "MM_CreateSoldier",
+                                        [](json& c) { c["unlockGolds"].erase(c["unlockGolds"].size() - 1); });
+         if (!e.found) return std::string("no barracks");
+         return e.file.string() + ": /: object \"" + e.root["name"].get<std::string>() +
                 "\": MM_CreateSoldier: the per-level arrays differ in length (";
+     }},
+    {"ScheduleOpeningALevelBeforeTheOneBelow",
+     [](const fs::path& a) {
+         int first = 0;
+         const Edited e = EditComponent(a, "Prefabs/Base/UpgradeSoldier.json", "MM_UpgradeSoldier", [&](json& c) {
+             first = c["unlockLevels"][0].get<int>();
+             c["unlockLevels"][1] = first - 1;
+         });
+         if (!e.found) return std::string("no station");
+         return e.file.string() + ": /: object \"" + e.root["name"].get<std::string>() +
+                "\": MM_UpgradeSoldier: level 1 opens at campaign level " + std::to_string(first - 1) +
+                ", before level 0 (" + std::to_string(first) + ")";
+     }},
+    {"ScheduleOpeningALevelPastTheCampaign",
+     [](const fs::path& a) {
+         size_t level = 0;
+         const Edited e = EditComponent(a, "Prefabs/Base/SupportWeapon.json", "MM_SupportWeapon", [&](json& c) {
+             level = c["unlockPlayerLevels"].size() - 1;
+             c["unlockPlayerLevels"][level] = 99;
+         });
+         if (!e.found) return std::string("no gunship");
+         const size_t last = ReadJson(a / "Config/PlayerLevelConfig.json")["levelDatas"].size();
+         return e.file.string() + ": /: object \"" + e.root["name"].get<std::string>() + "\": MM_SupportWeapon: level " +
+                std::to_string(level) + " opens at commander level 99, past the last one (" + std::to_string(last) +
+                "): it is never offered";
      }},
     {"UnknownLayer",
      [](const fs::path& a) {
-         const fs::path file = a / "Prefabs/Gold/Gold_1.json";
-         json j = ReadJson(file);
-         j["layer"] = "NoSuchLayer";
-         WriteJson(file, j);
-         return file.string() + ": /layer: unknown layer \"NoSuchLayer\"";
+         const Edited e = EditJson(a, "Prefabs/Gold/Gold_1.json", [](json& j) { j["layer"] = "NoSuchLayer"; });
+         return e.file.string() + ": /layer: unknown layer \"NoSuchLayer\"";
      }},
     {"MissingLanguageKey",
      [](const fs::path& a) {
@@ -200,22 +224,18 @@ const BrokenCopy kBrokenCopies[] = {
      }},
     {"LevelWhoseBaseDoesNotExist",
      [](const fs::path& a) {
-         const fs::path file = a / "Config/LevelConfig.json";
-         json j = ReadJson(file);
-         j["levels"][0]["enemyIDs"] = "999";
-         WriteJson(file, j);
-         return file.string() + ": /levels/0/enemyIDs: LevelConfig record 0 (level " +
-                std::to_string(j["levels"][0]["level"].get<int>()) +
+         const Edited e = EditJson(a, "Config/LevelConfig.json", [](json& j) { j["levels"][0]["enemyIDs"] = "999"; });
+         return e.file.string() + ": /levels/0/enemyIDs: LevelConfig record 0 (level " +
+                std::to_string(e.root["levels"][0]["level"].get<int>()) +
                 "): field \"enemyIDs\" entry 999 is not an id of EnemyConfig";
      }},
     {"GapInTheChainOfLevels",
      [](const fs::path& a) {
-         const fs::path file = a / "Config/LevelConfig.json";
-         json j = ReadJson(file);
-         for (json& level : j["levels"])
-             if (level["level"] == 2) level["level"] = 1000;
-         WriteJson(file, j);
-         return file.string() + ": /levels: LevelConfig has no level 2: the campaign stops after level 1";
+         const Edited e = EditJson(a, "Config/LevelConfig.json", [](json& j) {
+             for (json& level : j["levels"])
+                 if (level["level"] == 2) level["level"] = 1000;
+         });
+         return e.file.string() + ": /levels: LevelConfig has no level 2: the campaign stops after level 1";
      }},
 };
 
@@ -246,10 +266,8 @@ TEST_F(Validate, EveryProblemIsListedNotOnlyTheFirst) {
         for (const BrokenCopy& c : kBrokenCopies)
             if (std::string(c.name) == name) expected.push_back(c.Break(assets));
     // Two problems in one template: both behind each other in the same file.
-    const fs::path gold = assets / "Prefabs/Gold/Gold_1.json";
-    json j = ReadJson(gold);
-    j["children"][0]["layer"] = "AnotherLayer";
-    WriteJson(gold, j);
+    const fs::path gold =
+        EditJson(assets, "Prefabs/Gold/Gold_1.json", [](json& j) { j["children"][0]["layer"] = "AnotherLayer"; }).file;
     expected.push_back(gold.string() + ": /children/0/layer: unknown layer \"AnotherLayer\"");
 
     const GameRun r = Run(assets);
@@ -275,13 +293,11 @@ TEST_F(Validate, EveryProblemIsListedNotOnlyTheFirst) {
 // that places the template without touching that array.
 TEST_F(Validate, AProblemInATemplateIsNotRepeatedForItsInstances) {
     const fs::path assets = CopyAssets("template");
-    const fs::path file = assets / "Prefabs/Base/Barracks.json";
-    json j = ReadJson(file);
-    std::string at;
-    json* barracks = FindComponent(j, "MM_CreateSoldier", "", at);
-    ASSERT_NE(barracks, nullptr);
-    (*barracks)["m_Create_Objs"].erase((*barracks)["m_Create_Objs"].size() - 1);
-    WriteJson(file, j);
+    const Edited e = EditComponent(assets, "Prefabs/Base/Barracks.json", "MM_CreateSoldier",
+                                   [](json& c) { c["m_Create_Objs"].erase(c["m_Create_Objs"].size() - 1); });
+    ASSERT_TRUE(e.found);
+    const fs::path& file = e.file;
+    const json& j = e.root;
 
     const GameRun r = Run(assets);
     EXPECT_EQ(r.code, 2);

@@ -28,7 +28,8 @@ protected:
     void SetUp() override {}  // each test boots its own save
 
     void Play(int adsGold) {
-        options.save = {SavedInt("IsStartGame", 1), SavedInt("Gold_ADsGold", adsGold)};
+        options.save = AtLevel(5);  // the first level that offers the pile
+        for (auto e : {SavedInt("IsStartGame", 1), SavedInt("Gold_ADsGold", adsGold)}) options.save.push_back(e);
         Boot();
         ads = ScriptedAdsService();
         Frames(1);

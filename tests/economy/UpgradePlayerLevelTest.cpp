@@ -3,6 +3,7 @@
 
 #include "data/PlayerLevelData.h"
 #include "economy/UpgradeWorld.h"
+#include "units/MM_Riding.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
 
@@ -13,6 +14,11 @@ protected:
     glm::vec3 LevelPos() { return LevelStation()->Object().Position(); }
     std::string ProgressText() { return LevelStation()->m_Progress_Text->text; }
     std::string LevelText() { return LevelStation()->m_PlayerLevel_Text->text; }
+    // The gold kind the first commander level is priced in, and the other one.
+    static int PriceKind() { return UI_Config::GetPlayerLevelData(1)->unlockGoldType; }
+    static int OtherKind() { return PriceKind() == 1 ? 2 : 1; }
+    static platform::PrefsEntry Carrying(int kind, int n) { return SavedInt("Gold_" + std::to_string(kind), n); }
+    size_t PiecesOf(int kind) { return (kind == 1 ? Player()->goldList_1 : Player()->goldList_2).size(); }
     int Commanders() {
         int n = 0;
         for (platform::SceneObject* root : Scene().AllRoots())
@@ -26,17 +32,18 @@ TEST_F(UpgradePlayerLevelTest, PayingThePriceRebuildsTheCommanderWhereHeStandsAn
     const int price = UI_Config::GetPlayerLevelData(1) ? UI_Config::GetPlayerLevelData(1)->unlockGold : 0;
     ASSERT_GT(price, 2);
     // Two units short, two carried, and a second kind that the price does not take. The
-    // soldier-upgrade station is built; its next level waits for commander level 2.
+    // mount waits for commander level 2.
     auto save = BuiltStation(0, 0);
     for (auto e : {SavedInt("recentlevel", 4), SavedInt("PlayerLevel", 1),
-                   SavedInt("UnlockProgress_UpgradePlayerLevel", price - 2), SavedInt("Gold_1", 2),
-                   SavedInt("Gold_2", 3)})
+                   SavedInt("UnlockProgress_UpgradePlayerLevel", price - 2), Carrying(PriceKind(), 2),
+                   Carrying(OtherKind(), 3)})
         save.push_back(e);
     BootWith(save);
     ASSERT_TRUE(LevelStation()->IsUnlock());
     EXPECT_EQ(LevelText(), "1");
     EXPECT_EQ(ProgressText(), std::to_string(price - 2) + " / " + std::to_string(price));
-    EXPECT_FALSE(Shown(Station()->m_UnlockCollider_Objs[1]));
+    ASSERT_NE(MM_Riding::instance, nullptr);
+    EXPECT_FALSE(Shown(MM_Riding::instance->m_UnlockCollider_Obj));
 
     const platform::Ref<platform::SceneObject> before(&Player()->Object());
     Stand(LevelPos());
@@ -51,20 +58,20 @@ TEST_F(UpgradePlayerLevelTest, PayingThePriceRebuildsTheCommanderWhereHeStandsAn
     EXPECT_EQ(Player()->soldierID, UI_Config::GetPlayerLevelData(2)->soldierID);
     EXPECT_LT(glm::distance(Player()->Object().Position(), stood), 0.3f);
     // He keeps what he carried that the price did not take, in the save and on his back.
-    EXPECT_EQ(UserData::GetGold(1), 0);
-    EXPECT_EQ(UserData::GetGold(2), 3);
-    EXPECT_EQ(Player()->goldList_2.size(), 3u);
+    EXPECT_EQ(UserData::GetGold(PriceKind()), 0);
+    EXPECT_EQ(UserData::GetGold(OtherKind()), 3);
+    EXPECT_EQ(PiecesOf(OtherKind()), 3u);
     EXPECT_EQ(UserData::GetUnlockProgress("UpgradePlayerLevel"), 0);
     EXPECT_EQ(LevelText(), "2");
     const int next = UI_Config::GetPlayerLevelData(2)->unlockGold;
     EXPECT_EQ(ProgressText(), "0 / " + std::to_string(next));
-    // The base was evaluated again: the station's level for commander level 2 is offered.
-    EXPECT_TRUE(Shown(Station()->m_UnlockCollider_Objs[1]));
-    EXPECT_EQ(Station()->m_UnlockCollider_Objs[1]->Get<MM_UpdateCollider>()->updateName, "UpgradeSoldier1");
+    // The base was evaluated again: the mount, which needs commander level 2, is offered.
+    EXPECT_TRUE(Shown(MM_Riding::instance->m_UnlockCollider_Obj));
+    EXPECT_EQ(MM_Riding::instance->m_UnlockCollider_Obj->Get<MM_UpdateCollider>()->updateName, "Riding0");
 
     Seconds(2);
     EXPECT_EQ(UserData::GetPlayerLevel(), 2);
-    EXPECT_EQ(UserData::GetGold(2), 3);
+    EXPECT_EQ(UserData::GetGold(OtherKind()), 3);
     // The new level survives a restart.
     Reopen();
     EXPECT_EQ(UserData::GetPlayerLevel(), 2);
@@ -112,14 +119,14 @@ TEST_F(UpgradePlayerLevelTest, NothingIsTakenWhenNoFurtherLevelCanBeBoughtNow) {
 TEST_F(UpgradePlayerLevelTest, ARefusedPaymentCountsNothingAndLeavesThePriceReachable) {
     const int price = UI_Config::GetPlayerLevelData(1)->unlockGold;
     BootWith({SavedInt("PlayerLevel", 1), SavedInt("UnlockProgress_UpgradePlayerLevel", price - 3),
-              SavedInt("Gold_1", 5)});
+              Carrying(PriceKind(), 5)});
     // The save says he carries gold, but he has no piece to hand over: every payment is refused.
-    Player()->goldList_1.clear();
+    (PriceKind() == 1 ? Player()->goldList_1 : Player()->goldList_2).clear();
     Stand(LevelPos());
     Seconds(3);
     EXPECT_EQ(LevelStation()->curPro, price - 3);
     EXPECT_EQ(UserData::GetUnlockProgress("UpgradePlayerLevel"), price - 3);
-    EXPECT_EQ(UserData::GetGold(1), 5);
+    EXPECT_EQ(UserData::GetGold(PriceKind()), 5);
     EXPECT_EQ(UserData::GetPlayerLevel(), 1);
 
     // With his pieces back he can still finish the price.
@@ -127,7 +134,7 @@ TEST_F(UpgradePlayerLevelTest, ARefusedPaymentCountsNothingAndLeavesThePriceReac
     Player()->OnInit_Gold();
     Stand(LevelPos());
     ASSERT_TRUE(RunUntil([] { return UserData::GetPlayerLevel() == 2; }, 5));
-    EXPECT_EQ(UserData::GetGold(1), 2);
+    EXPECT_EQ(UserData::GetGold(PriceKind()), 2);
 }
 
 TEST_F(UpgradePlayerLevelTest, AStopWhileAPieceFliesLosesNothing) {
@@ -142,12 +149,12 @@ TEST_F(UpgradePlayerLevelTest, AStopWhileAPieceFliesLosesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BootWith({SavedInt("PlayerLevel", 1), SavedInt("UnlockProgress_UpgradePlayerLevel", price - c.short_),
-                  SavedInt("Gold_1", 4)});
+                  Carrying(PriceKind(), 4)});
         Stand(LevelPos());
-        ASSERT_TRUE(RunUntil([] { return UserData::GetGold(1) == 3; }, 3));
+        ASSERT_TRUE(RunUntil([] { return UserData::GetGold(PriceKind()) == 3; }, 3));
         Reopen();  // the same save, as the game left it this frame
         Seconds(0.5);
-        EXPECT_EQ(UserData::GetGold(1), 3);
+        EXPECT_EQ(UserData::GetGold(PriceKind()), 3);
         EXPECT_EQ(UserData::GetPlayerLevel(), c.wantLevel);
         EXPECT_EQ(UserData::GetUnlockProgress("UpgradePlayerLevel"), c.wantProgress);
         EXPECT_EQ(Player()->soldierID, UI_Config::GetPlayerLevelData(c.wantLevel)->soldierID);

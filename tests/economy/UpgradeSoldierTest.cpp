@@ -61,8 +61,11 @@ TEST_F(UpgradeSoldierTest, TokensFillAThreeByThreeLayerThenStackUpwards) {
 }
 
 TEST_F(UpgradeSoldierTest, ANewLevelGameStartsTheStoreAtStartGold) {
-    BootWith({SavedInt("IsStartGame", 0), SavedInt("UnlockProgress_UpgradeSoldier0", 999),
-              SavedInt("ItemHasGold_UpgradeSoldier_1", 17)});
+    auto save = StationLevel();
+    for (auto e : {SavedInt("IsStartGame", 0), SavedInt("UnlockProgress_UpgradeSoldier0", 999),
+                   SavedInt("ItemHasGold_UpgradeSoldier_1", 17)})
+        save.push_back(e);
+    BootWith(save);
     EXPECT_FALSE(Station()->IsUnlock());
     EXPECT_FALSE(Shown(Station()->m_Upgrade_Objs[0]));
     EXPECT_EQ(UserData::GetItemHasGold("UpgradeSoldier", 1), 5);
@@ -173,10 +176,9 @@ TEST_F(UpgradeSoldierTest, ASoldierWalkingInBecomesTheStationsKindOfHisLine) {
         SCOPED_TRACE(c.name);
         auto save = BuiltStation(c.charges, 0);
         if (c.stationLevel == 1) {
-            // Level 1 asks for a later campaign level and commander level 2.
-            for (auto e :
-                 {SavedInt("recentlevel", 4), SavedInt("PlayerLevel", 2),
-                  SavedInt("UnlockLevel_UpgradeSoldier", 1), SavedInt("UnlockProgress_UpgradeSoldier1", 999)})
+            // Level 1 asks for a later campaign level and commander level 3.
+            for (auto e : {SavedInt("recentlevel", 9), SavedInt("PlayerLevel", 3),
+                           SavedInt("UnlockLevel_UpgradeSoldier", 1), SavedInt("UnlockProgress_UpgradeSoldier1", 999)})
                 save.push_back(e);
         }
         BootWith(save);
@@ -241,7 +243,7 @@ TEST_F(UpgradeSoldierTest, BarracksSendRecruitsThroughTheStationWhileItHasCharge
 TEST_F(UpgradeSoldierTest, AWonLevelTakesTheStationBackToNothingButKeepsTheCommanderLevel) {
     auto save = BuiltStation(7, 9);
     for (auto e :
-         {SavedInt("recentlevel", 4), SavedInt("PlayerLevel", 2), SavedInt("UnlockLevel_UpgradeSoldier", 1),
+         {SavedInt("recentlevel", 9), SavedInt("PlayerLevel", 3), SavedInt("UnlockLevel_UpgradeSoldier", 1),
           SavedInt("UnlockProgress_UpgradeSoldier1", 999)})
         save.push_back(e);
     BootWith(save);
@@ -255,5 +257,5 @@ TEST_F(UpgradeSoldierTest, AWonLevelTakesTheStationBackToNothingButKeepsTheComma
     EXPECT_EQ(UserData::GetUnlockProgress("UpgradeSoldier0"), 0);
     EXPECT_EQ(UserData::GetUnlockProgress("UpgradeSoldier1"), 0);
     EXPECT_EQ(ActiveTokens(), 0);
-    EXPECT_EQ(UserData::GetPlayerLevel(), 2);
+    EXPECT_EQ(UserData::GetPlayerLevel(), 3);
 }

@@ -50,11 +50,16 @@ protected:
         Restart();
         ASSERT_TRUE(WaitForPlay());
     }
+    // The first campaign level and commander level at which the station is offered.
+    static std::vector<platform::PrefsEntry> StationLevel() { return AtLevel(4, 2); }
     // A station built at level 0 earlier in this level's game (paid beyond any price).
     static std::vector<platform::PrefsEntry> BuiltStation(int charges, int store) {
-        return {SavedInt("UnlockProgress_UpgradeSoldier0", 999),
-                SavedInt("UpgradeNum_UpgradeSoldier", charges),
-                SavedInt("ItemHasGold_UpgradeSoldier_1", store)};
+        std::vector<platform::PrefsEntry> save = StationLevel();
+        for (const platform::PrefsEntry& e : {SavedInt("UnlockProgress_UpgradeSoldier0", 999),
+                                              SavedInt("UpgradeNum_UpgradeSoldier", charges),
+                                              SavedInt("ItemHasGold_UpgradeSoldier_1", store)})
+            save.push_back(e);
+        return save;
     }
     bool WaitForPlay() {
         return RunUntil(

@@ -35,31 +35,6 @@ protected:
     }
     MM_Player* Player() { return MM_Player::instance; }
 
-    // Steers the commander towards `target` with the finger until `done`, checking `each`
-    // every frame; lifts the finger at the end.
-    bool Walk(glm::vec3 target, const std::function<bool()>& done, const std::function<void()>& each = {},
-              double maxSeconds = 20) {
-        const glm::vec2 centre(540, 1400);
-        finger->Press(centre);
-        Frames(1);
-        bool reached = false;
-        for (int i = 0; i < static_cast<int>(maxSeconds * 60); ++i) {
-            if (done()) {
-                reached = true;
-                break;
-            }
-            glm::vec3 d = target - Player()->Object().Position();
-            d.y = 0;
-            const float len = glm::length(d);
-            const glm::vec2 dir = len > 0.2f ? glm::vec2(d.x, d.z) / len : glm::vec2(0);
-            finger->Move(centre + glm::vec2(dir.x, -dir.y) * 200.0f);
-            Frames(1);
-            if (each) each();
-        }
-        finger->Release(centre);
-        Frames(2);
-        return reached;
-    }
     MM_UpdateCollider* ZoneNamed(const std::string& name) {
         for (platform::SceneObject* root : Scene().AllRoots())
             for (MM_UpdateCollider* z : root->GetAllInChildren<MM_UpdateCollider>(true))

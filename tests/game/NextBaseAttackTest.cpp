@@ -19,10 +19,13 @@
 class NextBaseAttack : public GameWorld {
 protected:
     void Configure() override {
-        // Level 2 has two bases; three riflemen stand at the first barracks.
-        options.save = {SavedInt("recentlevel", 2), SavedInt("IsStartGame", 1),
-                        platform::PrefsEntry{"HasPlayerSoldier", platform::PrefsType::String, 0, 0,
-                                             "0/0/101/0/1/101/0/2/101"}};
+        // Level 5 has two bases and offers the exchange counter (from commander level 2) in the
+        // first level's scene; three riflemen stand at the first barracks.
+        options.save = AtLevel(5, 2);
+        for (auto e : {SavedInt("IsStartGame", 1),
+                       platform::PrefsEntry{"HasPlayerSoldier", platform::PrefsType::String, 0, 0,
+                                            "0/0/101/0/1/101/0/2/101"}})
+            options.save.push_back(e);
     }
     void TearDown() override {
         if (p) p->Input().SetSource(nullptr);
@@ -81,7 +84,7 @@ TEST_F(NextBaseAttack, TheRebuiltArmyIsSentAgainstTheSecondBase) {
         }
         Boot();
         ASSERT_TRUE(WaitForPlay());
-        ASSERT_EQ(Gm().curLevel, 2);
+        ASSERT_EQ(Gm().curLevel, 5);
         WinTheFirstBase();
         MM_GameTra& tra = *MM_GameTra::instance;
         ASSERT_GT(LiveChildren(tra.m_PlayerSoldier_Tra.Get()), 0) << "the army is rebuilt at the barracks";

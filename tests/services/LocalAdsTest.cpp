@@ -113,7 +113,9 @@ TEST_P(LocalAdsDead, ANetworkThatFailsEveryRequestLeavesTheGamePlayable) {
     platform::AdsSettings s = Ctx().AdSettings();
     s.fillRate = GetParam().fillRate;
     s.loadFailureRate = GetParam().loadFailureRate;
-    Play(s, {SavedInt("IsStartGame", 1)});
+    std::vector<platform::PrefsEntry> save = AtLevel(5);  // the first level with the ad-gold pile
+    save.push_back(SavedInt("IsStartGame", 1));
+    Play(s, save);
 
     MM_ADsDrawGold* pile = Find<MM_ADsDrawGold>(true);
     ASSERT_NE(pile, nullptr);

@@ -25,8 +25,11 @@ using platform::SceneObject;
 class NbombTest : public GameWorld {
 protected:
     void Configure() override {
-        // Level 1 with its game started (a barracks built), the rate prompt already answered.
-        options.save = {SavedInt("IsStartGame", 1), SavedInt("IsRate", 1)};
+        // A level that offers the launcher, on its last base (a win ends the level), its game
+        // started (a barracks built), the rate prompt already answered.
+        options.save = AtLevel(9, 3);
+        for (auto e : {SavedInt("RecentLevelEnemy_9", 2), SavedInt("IsStartGame", 1), SavedInt("IsRate", 1)})
+            options.save.push_back(e);
     }
     void SetUp() override {
         GameWorld::SetUp();
@@ -201,7 +204,7 @@ TEST_F(NbombTest, WinningALevelRestartsTheCoolDownWhenTheStrikeIsAvailable) {
 // The whole win on the real flow: the next level starts with the full cool-down still ahead.
 TEST_F(NbombTest, TheWinSequenceDoesNotEatIntoTheNextLevelsCoolDown) {
     MM_GameManager::instance->OnGame_Win();
-    ASSERT_EQ(UserData::GetRecentLevel(), 2);
+    ASSERT_EQ(UserData::GetRecentLevel(), 10);
     EXPECT_EQ(Saved("Nbomb"), 0.0f);
     Seconds(3);  // the win point's flag and effect play out
     EXPECT_EQ(Saved("Nbomb"), 0.0f);

@@ -34,10 +34,14 @@ class SupportWeaponTest : public GameWorld {
 protected:
     int level = 1;
     float coolTime = -1;
+    int campaignLevel = 9, playerLevel = 3;  // the gunship is offered from here
 
     void Configure() override {
-        options.save = {SavedInt("IsStartGame", 1), SavedInt("UnlockLevel_SupportWeapon", level),
-                        SavedInt("FirstUnlockBarrack_SupportWeapon", 1)};
+        options.save = AtLevel(campaignLevel, playerLevel);
+        // the rate prompt, due at this level, is already answered so it does not cover the stick
+        for (auto e : {SavedInt("IsRate", 1), SavedInt("IsStartGame", 1), SavedInt("UnlockLevel_SupportWeapon", level),
+                       SavedInt("FirstUnlockBarrack_SupportWeapon", 1)})
+            options.save.push_back(e);
         if (coolTime >= 0)
             options.save.push_back(platform::PrefsEntry{"CoolTime_SupportWeapon", platform::PrefsType::Float, 0,
                                                         coolTime});
@@ -145,31 +149,6 @@ protected:
 
     // ---- the commander
     MM_Player* Player() { return MM_Player::instance; }
-    // Steers the commander towards `target` with the finger until `done`; `keepHeld` leaves
-    // the finger down at the end.
-    bool Walk(glm::vec3 target, const std::function<bool()>& done, const std::function<void()>& each = {},
-              double maxSeconds = 20) {
-        const glm::vec2 centre(540, 1400);
-        finger->Press(centre);
-        Frames(1);
-        bool reached = false;
-        for (int i = 0; i < static_cast<int>(maxSeconds * 60); ++i) {
-            if (done()) {
-                reached = true;
-                break;
-            }
-            glm::vec3 d = target - Player()->Object().Position();
-            d.y = 0;
-            const float len = glm::length(d);
-            const glm::vec2 dir = len > 0.2f ? glm::vec2(d.x, d.z) / len : glm::vec2(0);
-            finger->Move(centre + glm::vec2(dir.x, -dir.y) * 200.0f);
-            Frames(1);
-            if (each) each();
-        }
-        finger->Release(centre);
-        Frames(2);
-        return reached;
-    }
     bool Near(glm::vec3 p, float d) {
         return glm::distance(Ground(Player()->Object().Position()), Ground(p)) < d;
     }
@@ -226,12 +205,13 @@ TEST_F(SupportWeaponTest, BuyingALevelSwapsTheModelAndOffersTheNext) {
     EXPECT_EQ(gunships, 1) << "the old model is gone";
     EXPECT_TRUE(Ship()->isUnlock);
     EXPECT_TRUE(Ship()->m_Collider_Obj->ActiveSelf());
-    // Level 2 needs campaign level 2: nothing more is offered on level 1.
+    // Level 2 needs campaign level 10 and commander level 5: nothing more is offered on level 9.
     for (const auto& zone : Ship()->m_UnlockCollider_Objs) EXPECT_FALSE(zone->ActiveSelf());
 
-    // On level 2 the next zone is offered, and paying it brings the level-2 model in.
-    UserData::SetRecentLevel(2);
-    UserData::SetUnlockProgress("SupportWeapon1", 60);
+    // On level 10 the next zone is offered, and paying it brings the level-2 model in.
+    UserData::SetRecentLevel(10);
+    UserData::SetPlayerLevel(5);
+    UserData::SetUnlockProgress("SupportWeapon1", Ship()->unlockGolds[1]);
     Ship()->Init();
     EXPECT_EQ(Ship()->CurLevel(), 2);
     EXPECT_EQ(Gunship()->Name().rfind("Gunship_2", 0), 0u) << Gunship()->Name();
@@ -382,6 +362,11 @@ TEST_F(SupportWeaponTest, StandingStillOnThePadBoardsWalkingAcrossOnlyWakesIt) {
     const glm::vec3 pad = Pad();
     // Come up from the north, then walk straight across the pad to its south.
     ASSERT_TRUE(Walk(pad + glm::vec3(0, 0, 4), [&] { return Near(pad + glm::vec3(0, 0, 4), 0.4f); }));
+    // squarely north of it and facing south, so the straight walk goes over its middle
+    platform::SceneObject& commander = Player()->Object();
+    commander.SetPosition(glm::vec3(pad.x, commander.Position().y, pad.z + 4));
+    commander.LookAt(commander.Position() + glm::vec3(0, 0, -1));
+    Frames(2);
     std::set<int> anims;
     bool crossed = false;
     const glm::vec3 south = pad + glm::vec3(0, 0, -3.5f);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <glm/glm.hpp>
 
 #include "app/AppBehaviours.h"
@@ -42,6 +43,7 @@
 #include "platform/ui/ScriptedInput.h"
 #include "platform/ui/UiRect.h"
 #include "render/SpriteLibrary.h"
+#include "units/MM_Player.h"
 
 class GameWorld : public ::testing::Test {
 public:
@@ -164,6 +166,12 @@ protected:
     static platform::PrefsEntry SavedInt(const std::string& key, int value) {
         return platform::PrefsEntry{key, platform::PrefsType::Int, value};
     }
+    // The save of a player who has reached campaign level `level` with commander level
+    // `playerLevel`: the base items come one by one over the first levels, so a test of one seeds
+    // the level it is offered from. Levels 1, 4, 5 and 9 all play in GameScene_1.
+    static std::vector<platform::PrefsEntry> AtLevel(int level, int playerLevel = 1) {
+        return {SavedInt("recentlevel", level), SavedInt("PlayerLevel", playerLevel)};
+    }
 
     // ---- the finger ----
     // The centre of an interface element in window pixels.
@@ -173,6 +181,31 @@ protected:
         glm::vec2 sum(0.0f);
         for (const glm::vec3& c : corners) sum += glm::vec2(c);
         return p->Ui().ReferenceToWindow(sum / 4.0f);
+    }
+    // Steers the commander towards `target` with the finger on the stick until `done`, checking
+    // `each` every frame; lifts the finger at the end. False if `done` never held in time.
+    bool Walk(glm::vec3 target, const std::function<bool()>& done, const std::function<void()>& each = {},
+              double maxSeconds = 20) {
+        const glm::vec2 centre(540, 1400);
+        finger->Press(centre);
+        Frames(1);
+        bool reached = false;
+        for (int i = 0; i < static_cast<int>(maxSeconds * 60) && MM_Player::instance; ++i) {
+            if (done()) {
+                reached = true;
+                break;
+            }
+            glm::vec3 d = target - MM_Player::instance->Object().Position();
+            d.y = 0;
+            const float len = glm::length(d);
+            const glm::vec2 dir = len > 0.2f ? glm::vec2(d.x, d.z) / len : glm::vec2(0);
+            finger->Move(centre + glm::vec2(dir.x, -dir.y) * 200.0f);
+            Frames(1);
+            if (each) each();
+        }
+        finger->Release(centre);
+        Frames(2);
+        return reached;
     }
     // Taps an interface element and runs the frames the tap needs to land.
     void Tap(const platform::SceneObject& element) {

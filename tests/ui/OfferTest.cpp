@@ -30,7 +30,8 @@ using platform::SceneObject;
 class OfferTest : public GameWorld {
 protected:
     void Configure() override {
-        options.save = {SavedInt("IsStartGame", 1), SavedInt("IsRate", 1)};
+        options.save = AtLevel(17, 7);  // both strikes are offered
+        for (auto e : {SavedInt("IsStartGame", 1), SavedInt("IsRate", 1)}) options.save.push_back(e);
         options.save.insert(options.save.end(), extraSave.begin(), extraSave.end());
     }
     void SetUp() override {

@@ -37,8 +37,10 @@ protected:
         auto justUsed = [](const std::string& name) {
             return platform::PrefsEntry{"CoolTime_" + name, platform::PrefsType::Float, 0, 0.0f};
         };
-        options.save = {SavedInt("IsStartGame", 1), SavedInt("UnlockLevel_SupportWeapon", 1),
-                        justUsed("Nbomb"), justUsed("SupportWeapon")};
+        options.save = AtLevel(17, 7);  // both strikes are offered
+        for (auto e : {SavedInt("IsStartGame", 1), SavedInt("UnlockLevel_SupportWeapon", 1), justUsed("Nbomb"),
+                       justUsed("SupportWeapon")})
+            options.save.push_back(e);
     }
     void SetUp() override {
         GameWorld::SetUp();

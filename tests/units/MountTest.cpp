@@ -90,31 +90,6 @@ protected:
         return n;
     }
 
-    // Steers the commander towards `target` with the finger until `done`, calling `each`
-    // every frame; lifts the finger at the end.
-    bool Walk(glm::vec3 target, const std::function<bool()>& done, const std::function<void()>& each = {},
-              double maxSeconds = 20) {
-        const glm::vec2 centre(540, 1400);
-        finger->Press(centre);
-        Frames(1);
-        bool reached = false;
-        for (int i = 0; i < static_cast<int>(maxSeconds * 60); ++i) {
-            if (done()) {
-                reached = true;
-                break;
-            }
-            glm::vec3 d = target - MM_Player::instance->Object().Position();
-            d.y = 0;
-            const float len = glm::length(d);
-            const glm::vec2 dir = len > 0.2f ? glm::vec2(d.x, d.z) / len : glm::vec2(0);
-            finger->Move(centre + glm::vec2(dir.x, -dir.y) * 200.0f);
-            Frames(1);
-            if (each) each();
-        }
-        finger->Release(centre);
-        Frames(2);
-        return reached;
-    }
     static bool Near(glm::vec3 at, float within) {
         return glm::distance(MM_Player::instance->Object().Position(), at) < within;
     }

@@ -147,6 +147,40 @@ def recruit_signs(barracks):
         ov["Zone_%d/Recruit/Image#UiImage" % i] = {"sprite": SOLDIER_SPRITES[sid]}
     return barracks
 
+# The campaign's schedule: the game level (and commander level) from which each base item is
+# offered, so a new thing arrives every level or two and each stays in use for most of the
+# campaign. Every scene gets the same schedule, applied over the items' own values.
+SCHEDULE = {
+    "Barracks_1": {"MM_CreateSoldier": {"unlockLevels": [1, 2, 3], "unlockPlayerLevels": [1, 1, 1],
+                                        "unlockGolds": [10, 20, 40]}},
+    "SoldierPos_1": {"MM_SoldierPos_Manager": {"unlockGameLevelList": [1, 1, 2], "unlockPlayerLevelList": [1, 1, 1]}},
+    "Barracks_2": {"MM_CreateSoldier": {"unlockLevels": [2, 3, 4], "unlockPlayerLevels": [1, 1, 2],
+                                        "unlockGolds": [15, 30, 50]}},
+    "SoldierPos_2": {"MM_SoldierPos_Manager": {"unlockGameLevelList": [2, 3, 4], "unlockPlayerLevelList": [1, 1, 1]}},
+    "ChangeGold": {"MM_ChangeGold": {"unlockLevel": 3, "unlockPlayerLevel": 2}},
+    "Riding": {"MM_Riding": {"unlockLevel": 3, "unlockPlayerLevel": 2, "unlockGold": 15}},
+    "UpgradeSoldier": {"MM_UpgradeSoldier": {"unlockLevels": [4, 6, 9, 13], "unlockPlayerLevels": [2, 3, 5, 7],
+                                             "unlockGolds": [15, 30, 50, 80]}},
+    "Barracks_3": {"MM_CreateSoldier": {"unlockLevels": [5, 9, 13], "unlockPlayerLevels": [2, 3, 4],
+                                        "unlockGolds": [45, 80, 120]}},
+    "SoldierPos_3": {"MM_SoldierPos_Manager": {"unlockGameLevelList": [5, 9, 13], "unlockPlayerLevelList": [1, 2, 3]}},
+    "ADsDrawGold": {"MM_ADsDrawGold": {"unlockLevel": 5, "unlockPlayerLevel": 1}},
+    "SupportWeapon": {"MM_SupportWeapon": {"unlockLevels": [6, 10, 15], "unlockPlayerLevels": [3, 5, 7],
+                                           "unlockGolds": [15, 40, 60]}},
+    "Nbomb": {"MM_Nbomb": {"unlockLevel": 7, "unlockPlayerLevel": 3}},
+}
+
+def scheduled(o):
+    """The item with its schedule written over its own values (its component, or a new override)."""
+    for ctype, fields in SCHEDULE.get(o["name"], {}).items():
+        comps = o.setdefault("components", [])
+        comp = next((c for c in comps if c.get("type") == ctype), None)
+        if comp is None:
+            comp = {"type": ctype}
+            comps.append(comp)
+        comp.update(copy.deepcopy(fields))
+    return o
+
 def item(name, pos, extra=None):
     if name not in ZONE_ITEMS:
         raise SystemExit("assets/Scenes/GameScene_1.json: SceneTra has no base item named %s to copy" % name)
@@ -190,7 +224,7 @@ def base_items(L):
     for n in ["StartGold", "ChangeGold", "StartAttack", "Nbomb", "UpgradeSoldier", "UpgradePlayerLevel",
               "SupportWeapon", "Riding", "ADsDrawGold"]:
         out.append(item(n, L[n]))
-    return out
+    return [scheduled(o) for o in out]
 
 # ---------------------------------------------------------------- output in the house style
 def dump(scene):
@@ -337,7 +371,7 @@ def build(n):
         kept.insert(ib + 1, b3)
         for o in kept:
             if o["name"].startswith("Barracks"): recruit_signs(o)
-        scene_tra["children"] = kept
+        scene_tra["children"] = [scheduled(o) for o in kept]
     return [ground, walls, {"name": "Decor", "children": decor(n, L, th)}, scene_tra]
 
 def main():

@@ -273,17 +273,36 @@ def mesh(prim, color, shadow=None):
     return c
 
 
-def soldier_obj(k, i, pos):
+# What a killed soldier drops. The guns, brutes and bosses pay in the second gold kind, which the
+# commander's levels and the gunship cost; every drop grows with the level so the income keeps up
+# with the stations the later levels offer (the campaign test checks the budget level by level).
+GOLD_2_KINDS = set('TtAaBbXW')
+GOLD_RISE = 8.0  # the level at which drops are twice the first level's is 1 + GOLD_RISE
+
+
+def drop(k, level):
+    tmpl, _, vet = KINDS[k]
+    base = BASE_GOLD[tmpl] + (1 if vet else 0)
+    return (2 if k in GOLD_2_KINDS else 1), int(round(base * (1 + (level - 1) / GOLD_RISE)))
+
+
+def soldier_obj(k, i, pos, level):
     tmpl, sid, vet = KINDS[k]
     o = {"template": "Prefabs/Enemy/" + tmpl, "name": "Soldier_%d" % i, "position": [pos[0], 0, pos[1]], "rotation": [0, 180, 0]}
+    gold_type, gold_num = drop(k, level)
+    c = {"type": "MM_EnemySoldier"}
     if vet:
         o["scale"] = 1.15
-        o["components"] = [{"type": "MM_EnemySoldier", "soldierID": sid, "goldNum": BASE_GOLD[tmpl] + 1}]
+        c["soldierID"] = sid
+    c["goldNum"] = gold_num
+    c["goldType"] = gold_type
+    o["components"] = [c]
+    if vet:
         o["overrides"] = {HELMET.get(tmpl, 'Model/Head/Helmet') + "#MeshRenderer": {"color": "#FFD23F"}}
     return o
 
 
-def build(bid, groups, theme):
+def build(bid, groups, theme, level):
     wall, roof, banner, floor, tent = THEMES[theme]
     rows = []
     for i in range(0, len(groups), 2): rows.append(groups[i:i + 2])
@@ -298,7 +317,7 @@ def build(bid, groups, theme):
             if len(order) > 5:
                 raise SystemExit('base %d: a group of %d soldiers has no slot layout (at most 5)' % (bid, len(order)))
             slots = SLOTS[len(order)]
-            kids = [soldier_obj(k, i, slots[i]) for i, k in enumerate(order)]
+            kids = [soldier_obj(k, i, slots[i], level) for i, k in enumerate(order)]
             gobjs.append({"name": "Group_%d" % gi, "layer": "Enemy", "position": [x, 0, z],
                           "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 5.5, "center": [0, 1, 0]},
                                          {"type": "MM_EnemyManager", "itemName": "EnemyManager"}], "children": kids})
@@ -358,11 +377,13 @@ def main():
         return
 
     def has_boss(bid): return any(ch in 'XW' for g in base_kinds(BASES, bid) for ch in g)
-    theme_of = {}
+    theme_of = {}; level_of = {}
     for n, (bases, _) in enumerate(LEVELS, 1):
-        for b in bases: theme_of[b] = 3 if has_boss(b) else (n - 1) // 2 % 3
+        for b in bases:
+            theme_of[b] = 3 if has_boss(b) else (n - 1) // 2 % 3
+            level_of[b] = n
     for bid, groups in BASES.items():
-        t = build(bid, groups, theme_of.get(bid, 0))
+        t = build(bid, groups, theme_of.get(bid, 0), level_of[bid])
         A.write('Prefabs/Level/Level_%d.json' % bid, json.dumps(t, indent=2) + '\n')
     # bases left over from a longer campaign would linger in the build: remove them (Level_1 is hand-made)
     for fn in sorted(os.listdir(A.path('Prefabs/Level'))):

@@ -70,7 +70,7 @@ class Reproduces(Copy):
 
     def test_check_reports_a_hand_edit_to_a_generated_file_and_writes_nothing(self):
         cases = [('enemy_bases', 'Prefabs/Level/Level_7.json', '"refreshTime": 2', '"refreshTime": 3'),
-                 ('player_side', 'Config/PlayerLevelConfig.json', '"unlockGold": 90', '"unlockGold": 95'),
+                 ('player_side', 'Config/PlayerLevelConfig.json', '"unlockGold": 60', '"unlockGold": 65'),
                  ('base_scenes', 'Scenes/GameScene_2.json', '"#B9C9D6"', '"#000000"')]
         for script, rel, old, new in cases:
             with self.subTest(script=script):
