@@ -10,6 +10,7 @@ packages=(
   libstb-dev libfast-float-dev fonts-dejavu-core fonts-wqy-microhei
   libspdlog-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  python3-matplotlib parallel
 )
 
 missing=()

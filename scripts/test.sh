@@ -12,5 +12,11 @@ ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 "$build_dir/garrison" validate --assets assets
 # The generated campaign content must be what its generators make.
 python3 tools/content/test_generators.py
+# The balance report on its fixture, and one short real simulation spread by GNU parallel over
+# the local host (about 2 s on 2 cores).
+python3 tools/report/test_balance_report.py
+sim_dir="$(mktemp -d)"
+GARRISON="$build_dir/garrison" bash scripts/simulate-hosts.sh : --levels 1-2 --runs 2 --report "$sim_dir" >/dev/null
+rm -rf "$sim_dir"
 # The browser build and its tests in a real (headless) browser.
 bash scripts/web-test.sh

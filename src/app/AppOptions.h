@@ -25,4 +25,7 @@ struct AppOptions {
     // Headless: the saved keys as one JSON line after every frame that changed them, between
     // frame markers (see GameApp::RunFrames), for tools that watch or stop a running game.
     std::string stateLog;
+    std::string stageLog;  // headless: one JSON line per finished stage (StageRecorder)
+    std::string record;    // write the run (seed, save, input by frame, final state) to this replay file
+    std::string replay;    // play this replay file headless and compare the final state
 };

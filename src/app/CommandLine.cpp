@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/InputReplay.h"
 #include "platform/services/PlatformApp.h"
 
 namespace fs = std::filesystem;
@@ -13,7 +14,8 @@ namespace fs = std::filesystem;
 bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& options, int& exitCode) {
     CLI::App cli{"Garrison: build a base, raise an army, take the enemy's base.", "garrison"};
     cli.footer("Tools: garrison prefs ... (the save editor), garrison bench NAME, "
-               "garrison validate [--assets DIR] (checks all content; status 2 on any problem)");
+               "garrison validate [--assets DIR] (checks all content; status 2 on any problem), "
+               "garrison simulate --levels A-B --runs N --report DIR (balance runs; simulate --help)");
     cli.add_flag("--headless", options.headless, "run without a window (fixed 1/60 s frames, as fast as possible)");
     int frames = -1;
     cli.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
@@ -34,6 +36,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& options,
     cli.add_option("--state-log", options.stateLog,
                    "headless: append the saved keys as a JSON line after every frame that changed them "
                    "(with a line B before and E after each frame)");
+    cli.add_option("--stage-log", options.stageLog,
+                   "headless: write one JSON line per finished stage (level, base, time, gold, purchases, deaths, "
+                   "strikes, result) and a last line on how the run ended");
+    cli.add_option("--record", options.record, "write the run to a replay file: seed, save, input by frame, final state");
+    cli.add_option("--replay", options.replay, "replay a recorded run headless and check its final state (status 4 when it differs)");
     int untilLevel = 0;
     cli.add_option("--until-level", untilLevel, "stop with status 0 once the saved campaign level reaches N")
         ->check(CLI::PositiveNumber);
@@ -77,6 +84,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& options,
         }
         options.width = w;
         options.height = h;
+    }
+    if (std::string error; !InputReplay::CheckOptions(options, error)) {
+        std::cerr << "garrison: " << error << "\n";
+        exitCode = 2;
+        return false;
     }
     return true;
 }

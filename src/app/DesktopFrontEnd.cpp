@@ -170,7 +170,9 @@ DesktopFrontEnd::RunResult DesktopFrontEnd::Run(const RunOptions& options) {
             elapsed = kFixedFrame;
             continue;
         }
-        RenderFrame(options.fixedStep ? kFixedFrame : elapsed, false);
+        const double step = options.fixedStep ? kFixedFrame : elapsed;
+        RenderFrame(step, false);
+        if (options.afterFrame) options.afterFrame(step);
         ++result.frames;
         const bool lastFrame = options.frames && result.frames == *options.frames;
         if (lastFrame && !options.screenshot.empty()) {

@@ -48,6 +48,7 @@ public:
         std::string screenshot;               // write the last frame here as PNG
         bool fixedStep = false;               // 1/60 s frames as fast as possible, for repeatable pictures
         std::function<bool()> stopRequested;  // a signal asked the game to end
+        std::function<void(double seconds)> afterFrame;  // after each engine frame, with its step (--record)
     };
     struct RunResult {
         int exitCode = 0;

@@ -13,22 +13,19 @@
 #include <sstream>
 #include <vector>
 
-#include "app/AppBehaviours.h"
 #include "app/AutoPlayer.h"
+#include "app/InputRecorder.h"
+#include "app/InputReplay.h"
 #include "app/CommandLine.h"
 #include "app/DesktopFrontEnd.h"
-#include "data/StaticData.h"
-#include "services/StatisticData.h"
+#include "app/GameBoot.h"
+#include "app/StageRecorder.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "game/GameStateDump.h"
-#include "ui/UIManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
-#include "platform/services/JsonLinesAnalytics.h"
-#include "platform/services/LocalAdNetwork.h"
 #include "platform/services/SqlitePrefs.h"
-#include "render/SpriteLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -53,6 +50,7 @@ nlohmann::json PrefsAsJson(const platform::PlatformPrefs& prefs) {
 
 GameApp::GameApp(AppOptions o) : options(std::move(o)) {
     if (options.assetDir.empty()) options.assetDir = DefaultAssetDir();
+    if (!options.replay.empty()) replay = std::make_unique<InputReplay>(options);  // before the default data dir
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
 }
 
@@ -65,14 +63,13 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::Boot(std::string& error) {
-    platform::Platform::Options po;
-    po.assetRoot = options.assetDir;
+    if (!options.record.empty() && !(recorder = InputRecorder::Open(options.record, error))) return false;
+    GameBoot::ContextOptions po;
+    po.assetDir = options.assetDir;
     po.seed = options.seed ? *options.seed : ClockSeed();
-    platform = std::make_unique<platform::Platform>(po);
-    platform::PlatformApp& app = platform->App();
-    app.SetDeviceLanguageFrom(options.lang.empty() ? platform::PlatformApp::LanguageFromEnvironment() : options.lang);
-    if (!options.today.empty()) app.SetToday(options.today);
-    RegisterAppBehaviours();
+    po.deviceLanguage = options.lang.empty() ? platform::PlatformApp::LanguageFromEnvironment() : options.lang;
+    po.today = options.today;
+    platform = GameBoot::CreateContext(po);
 
     if (!fs::is_directory(options.assetDir)) {
         error = options.assetDir + ": the asset folder is missing";
@@ -80,14 +77,12 @@ bool GameApp::Boot(std::string& error) {
     }
     if (!CheckContent(error)) return false;
     if (!OpenSaveStore(error)) return false;
+    if (recorder) recorder->Begin(*platform, po.seed, options.scene, options.assetDir);
+    if (replay && !replay->SeedSave(*platform, error)) return false;
     ConnectServices();
 
     const std::string startScene = options.scene.empty() ? "Start" : options.scene;
-    if (!platform->Scene().LoadStartScene(startScene, error)) return false;
-    if (!UI_Config::loadError.empty()) {
-        error = UI_Config::loadError;
-        return false;
-    }
+    if (!GameBoot(*platform, options.assetDir).LoadStartScene(startScene, error)) return false;
     if (options.autoplay) {
         autoPlayer = std::make_unique<AutoPlayer>(*platform);
         platform->Input().SetSource(autoPlayer.get());
@@ -96,63 +91,23 @@ bool GameApp::Boot(std::string& error) {
 }
 
 // Everything the game reads at start-up is checked before the save store is opened, so
-// broken content never leaves a trace in a player's save.
+// broken content never leaves a trace in a player's save (the browser boots the same way).
 bool GameApp::CheckContent(std::string& error) {
-    // Every reader turns the JSON library's errors into its one line; this is the backstop
-    // for one that missed a case, so broken content still exits with its reason, not an abort.
-    try {
-        if (!CheckJsonSyntax(error)) return false;
-        if (!platform->LoadProjectSettings(error)) return false;
-        // The sprite library first: the tables and templates name its sprites.
-        auto sprites = std::make_shared<platform::SpriteLibrary>();
-        if (!sprites->LoadDirectory((fs::path(options.assetDir) / "Sprites").string(), error)) return false;
-        platform->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
-        if (!UI_Config::CheckContent(error)) return false;
-        if (options.scene.empty() && !CheckPanels(error)) return false;
-        return platform->Resources().ValidateAll(error);
-    } catch (const nlohmann::json::exception& e) {
-        error = options.assetDir + ": broken content: " + platform::PlatformResources::JsonReason(e);
-        return false;
-    }
+    return GameBoot(*platform, options.assetDir).CheckContent(options.scene.empty(), error);
 }
 
 // The panel manager finds a missing panel only once the start scene runs, after the save
 // store has been written to: look for every panel the game opens before that.
-bool GameApp::CheckPanels(std::string& error) {
-    for (UIID id : UIManager::RequiredPanels()) {
-        const std::string path = UIManager::PrefabPath(id);
-        if (platform->Resources().Resolve(path)) continue;
-        error = path + ".json: panel template missing (the game opens this panel)";
-        return false;
-    }
-    return true;
-}
+bool GameApp::CheckPanels(std::string& error) { return GameBoot(*platform, options.assetDir).CheckPanels(error); }
 
 // The layer and sprite readers name a file they cannot parse but not the place; the shared
 // parse gives line:column for bad syntax and for numbers out of range alike.
 bool GameApp::CheckJsonSyntax(std::string& error) {
-    std::vector<std::string> paths{"Settings/Project"};
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(fs::path(options.assetDir) / "Sprites", ec))
-        if (entry.path().extension() == ".json") paths.push_back("Sprites/" + entry.path().filename().string());
-    std::sort(paths.begin() + 1, paths.end());
-    for (const std::string& path : paths) {
-        if (!platform->Resources().Resolve(path)) continue;  // the reader itself reports a missing file
-        if (!platform->Resources().ReadJson(path, error)) return false;
-    }
-    return true;
+    return GameBoot(*platform, options.assetDir).CheckJsonSyntax(error);
 }
 
 // The real analytics sinks and the local ad network, with ids and keys from the settings.
-void GameApp::ConnectServices() {
-    const platform::ServiceSettings& services = platform->Services();
-    StatisticData::appKey = services.attributionDevKey;
-    StatisticData::appID_Android = services.androidPackageId;
-    StatisticData::appID_IOS = services.iosAppId;
-    StaticData::rateUrl = services.rateUrl;
-    platform->SetAnalytics(std::make_unique<platform::JsonLinesAnalytics>(options.dataDir));
-    platform->SetAds(std::make_unique<platform::LocalAdNetwork>(platform->AdSettings(), platform->Rng()));
-}
+void GameApp::ConnectServices() { GameBoot(*platform, options.assetDir).ConnectServices(options.dataDir); }
 
 bool GameApp::OpenSaveStore(std::string& error) {
     auto store = platform::SqlitePrefs::Open(options.dataDir, error);
@@ -170,6 +125,8 @@ void GameApp::RunFrames(int count) {
         if (stateLogFd >= 0) WriteStateLog("B\n", 2);
         platform->Frame(1.0 / 60.0);
         ++framesRun;
+        if (recorder) recorder->AfterFrame(1.0 / 60.0);
+        if (stageRecorder) stageRecorder->Sample(platform->Scene().GetClock().Time());
         if (stateLogFd < 0) continue;
         std::string prefs = PrefsAsJson(platform->Prefs()).dump();
         if (prefs == lastLoggedPrefs) {
@@ -267,6 +224,7 @@ int GameApp::RunWindowed() {
     run.frames = options.frames;
     run.screenshot = options.screenshot;
     run.fixedStep = !options.screenshot.empty();  // the same picture on every run
+    run.afterFrame = [this](double seconds) { if (recorder) recorder->AfterFrame(seconds); };
     const bool hasGoal = CheckGoal() != Goal::None;
     run.stopRequested = [this, hasGoal] { return stopRequested != 0 || (hasGoal && CheckGoal() != Goal::Running); };
     const DesktopFrontEnd::RunResult result = frontEnd->Run(run);
@@ -282,6 +240,10 @@ int GameApp::Run() {
     std::signal(SIGTERM, OnStopSignal);
     // A screenshot needs a picture: it opens a window even with --headless, runs a short
     // fixed number of frames unless told otherwise, and draws the same random choices each time.
+    if (std::string replayError; replay && !replay->Prepare(options, replayError)) {
+        std::cerr << replayError << "\n";
+        return 2;
+    }
     const bool windowed = !options.headless || !options.screenshot.empty();
     if (!options.screenshot.empty()) {
         if (!options.frames) options.frames = kScreenshotFrames;
@@ -301,11 +263,15 @@ int GameApp::Run() {
             return 2;
         }
     }
-    if (!Boot(error) || !OpenStateLog(error)) {
+    if (!Boot(error) || !OpenStateLog(error) ||
+        !StageRecorder::StartFor(options.stageLog, options.seed, stageRecorder, error)) {
         std::cerr << error << "\n";
         return 2;
     }
-    const int code = GoalExitCode(windowed ? RunWindowed() : RunHeadless());
+    const int code = replay ? replay->Play(*platform, framesRun, std::cout, [] { return stopRequested != 0; })
+                            : GoalExitCode(windowed ? RunWindowed() : RunHeadless());
+    if (recorder) recorder->Finish();
+    if (stageRecorder) stageRecorder->Close(code, platform->Scene().GetClock().Time());
     if (options.printState) std::cout << State().dump() << std::endl;
     return code;
 }

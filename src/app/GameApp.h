@@ -7,6 +7,9 @@
 #include "app/AppOptions.h"
 
 class AutoPlayer;
+class StageRecorder;
+class InputRecorder;
+class InputReplay;
 class DesktopFrontEnd;
 
 namespace platform {
@@ -55,6 +58,9 @@ private:
     std::unique_ptr<platform::Platform> platform;
     std::unique_ptr<DesktopFrontEnd> frontEnd;  // declared after the context: goes before it
     std::unique_ptr<AutoPlayer> autoPlayer;     // the input's source: goes before the context too
+    std::unique_ptr<StageRecorder> stageRecorder;  // --stage-log
+    std::unique_ptr<InputRecorder> recorder;       // --record
+    std::unique_ptr<InputReplay> replay;           // --replay
     long framesRun = 0;
     int stateLogFd = -1;
     std::string lastLoggedPrefs;

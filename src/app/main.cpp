@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "app/PrefsTool.h"
 #include "app/SaveCheck.h"
+#include "app/SimulateCommand.h"
 #include "app/ValidateContent.h"
 #include "platform/core/Log.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
         return platform::RunPrefsTool(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     if (!args.empty() && args[0] == "validate")
         return ValidateContent::RunCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    if (!args.empty() && args[0] == "simulate")
+        return SimulateCommand::RunCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     if (!args.empty() && args[0] == "check-save")
         return SaveCheck::RunCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     if (!args.empty() && args[0] == "bench")
