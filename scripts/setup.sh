@@ -10,6 +10,7 @@ packages=(
   libstb-dev libfast-float-dev fonts-dejavu-core fonts-wqy-microhei
   libspdlog-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  clang-14 libclang-rt-14-dev
   python3-matplotlib parallel
 )
 

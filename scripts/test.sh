@@ -18,5 +18,8 @@ python3 tools/report/test_balance_report.py
 sim_dir="$(mktemp -d)"
 GARRISON="$build_dir/garrison" bash scripts/simulate-hosts.sh : --levels 1-2 --runs 2 --report "$sim_dir" >/dev/null
 rm -rf "$sim_dir"
+# The readers under the fuzzer, briefly: the kept crash inputs, then 10 s per target on its
+# corpus (about 7.5 min on 2 cores, most of it the clang build).
+bash scripts/fuzz.sh --ci 10
 # The browser build and its tests in a real (headless) browser.
 bash scripts/web-test.sh

@@ -17,15 +17,23 @@ public:
     template <class T>
     static bool readJson(const std::string& path, T& out, std::string& error) {
         platform::PlatformResources& resources = platform::Platform::Current().Resources();
-        const std::optional<nlohmann::json> document = resources.ReadJson(path, error);
-        if (!document) return false;
+        const std::optional<std::string> text = resources.ReadText(path, error);
+        if (!text) return false;
         const auto file = resources.Resolve(path);
+        return parseJson(*text, file ? file->string() : path, out, error);
+    }
+
+    // The same mapping of a table text already in memory; `file` names it in the error line.
+    template <class T>
+    static bool parseJson(const std::string& text, const std::string& file, T& out, std::string& error) {
+        const std::optional<nlohmann::json> document = platform::PlatformResources::ParseJson(text, file, error);
+        if (!document) return false;
         T mapped;
         try {
-            if (!T::FromJson(*document, file ? file->string() : path, mapped, error)) return false;
+            if (!T::FromJson(*document, file, mapped, error)) return false;
         } catch (const nlohmann::json::exception& e) {
             // A reader that missed a type check still gives the one-line error, not an abort.
-            error = (file ? file->string() : path) + ": /: " + platform::PlatformResources::JsonReason(e);
+            error = file + ": /: " + platform::PlatformResources::JsonReason(e);
             return false;
         }
         out = std::move(mapped);

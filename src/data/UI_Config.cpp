@@ -223,9 +223,6 @@ void UI_Config::SetLang(int lang) {
         if (TextNode* n = node.Get()) n->UpdateText();
 }
 
-// Lines are split at line feeds only (a carriage return stays in the text); each line is
-// cut at its first '='. A line without '=' (an empty last line, for one) carries no text:
-// it is skipped, and logged unless it is empty.
 void UI_Config::LoadLang() {
     const std::string path = LangResource(UserData::GetLang());
     std::string error;
@@ -234,7 +231,13 @@ void UI_Config::LoadLang() {
         spdlog::warn("language texts not loaded: {}", error);
         return;
     }
-    const std::string_view all(*text);
+    MergeLangText(*text, path);
+}
+
+// Lines are split at line feeds only (a carriage return stays in the text); each line is
+// cut at its first '='. A line without '=' (an empty last line, for one) carries no text:
+// it is skipped, and logged unless it is empty.
+void UI_Config::MergeLangText(std::string_view all, const std::string& path) {
     size_t start = 0;
     for (int line = 1;; ++line) {
         const size_t feed = all.find('\n', start);

@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/BulletConfig.h"
@@ -85,6 +86,8 @@ public:
     // ---- language
     static void SetLang(int lang);  // store, load its texts, refresh every collected text node
     static void LoadLang();         // merges the saved language's file into langtxt
+    // Merges the lines of a language text into langtxt; `path` names it in the log.
+    static void MergeLangText(std::string_view text, const std::string& path);
     static std::string GetTxt(const std::string& key);  // empty when the key is unknown
     // "Language/" + the language's name; an unknown value uses defaultLang's file.
     static std::string LangResource(int lang);

@@ -200,6 +200,9 @@ TEST_F(UIAnimationEasedTest, ReverseBackAndLoopChooseTheDirectionAndTheEnd) {
     EXPECT_TRUE(a->isPlaying) << "a loop keeps playing";
     EXPECT_LT(e->LocalScale().x, 0.6f) << "and starts over from nothing";
     EXPECT_EQ(ended, 0);
+    // Gone while `ended` still exists: a loop stopped by its element's end calls its end listeners.
+    p->Scene().Destroy(e);
+    Frames(1);
 }
 
 TEST_F(UIAnimationEasedTest, RemovedListenersAreNotCalled) {

@@ -1,0 +1,57 @@
+#pragma once
+// Shared by the fuzz targets: quiet logging and a headless engine over the shipped assets, so
+// a reader runs exactly as it does at start-up but on the fuzzer's bytes.
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "data/DataBehaviours.h"
+#include "economy/EconomyBehaviours.h"
+#include "game/GameBehaviours.h"
+#include "platform/core/Platform.h"
+#include "platform/core/PlatformBehaviours.h"
+#include "sandbox/SandboxBehaviours.h"
+#include "services/ServiceBehaviours.h"
+#include "strikes/StrikeBehaviours.h"
+#include "ui/UiBehaviours.h"
+#include "units/UnitBehaviours.h"
+
+namespace fuzzsupport {
+
+// A crash must say why; the readers' warnings on every rejected input would only drown it.
+inline void QuietLogs() { spdlog::set_level(spdlog::level::off); }
+
+// A broken property, as opposed to a crash: printed and aborted so the fuzzer keeps the input.
+[[noreturn]] inline void Finding(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "FINDING: %s\n%s\n", what, detail.c_str());
+    std::abort();
+}
+
+// One engine for the whole run, over the shipped assets (GARRISON_FUZZ_ASSETS can point
+// elsewhere), with every behaviour type and the project's layers, as the game's start-up has them.
+inline platform::Platform& Engine() {
+    static std::unique_ptr<platform::Platform> engine = [] {
+        platform::RegisterPlatformBehaviours();
+        RegisterDataBehaviours();
+        RegisterGameBehaviours();
+        RegisterUnitBehaviours();
+        RegisterEconomyBehaviours();
+        RegisterStrikeBehaviours();
+        RegisterServiceBehaviours();
+        RegisterUiBehaviours();
+        RegisterSandboxBehaviours();
+        platform::Platform::Options options;
+        const char* root = std::getenv("GARRISON_FUZZ_ASSETS");
+        options.assetRoot = root ? root : GARRISON_ASSET_DIR;
+        auto p = std::make_unique<platform::Platform>(options);
+        std::string error;
+        if (!p->LoadProjectSettings(error)) Finding("the shipped settings do not load", error);
+        return p;
+    }();
+    return *engine;
+}
+
+}  // namespace fuzzsupport
