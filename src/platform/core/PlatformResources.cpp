@@ -32,7 +32,9 @@ std::optional<fs::path> PlatformResources::Resolve(const std::string& path) cons
         candidates.push_back(root / (path + ".txt"));
     }
     std::error_code ec;
-    const fs::path realRoot = fs::weakly_canonical(root, ec);
+    // The root's real path is taken once: every path component is a system call, and on the
+    // browser's file system each one is a trip into the page's script.
+    if (realRoot.empty()) realRoot = fs::weakly_canonical(root, ec);
     for (const fs::path& c : candidates) {
         if (!fs::is_regular_file(c, ec)) continue;
         // A link inside the assets must not lead outside them either.
@@ -59,9 +61,20 @@ std::optional<std::string> PlatformResources::ReadText(const std::string& path, 
         error = file->string() + ": cannot be read";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // One sized read: streaming the buffer into a string copies it a character at a time.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0) {
+        error = file->string() + ": cannot be read";
+        return std::nullopt;
+    }
+    std::string text(static_cast<size_t>(size), '\0');
+    if (size > 0 && !in.read(text.data(), size)) {
+        error = file->string() + ": cannot be read";
+        return std::nullopt;
+    }
+    return text;
 }
 
 namespace {

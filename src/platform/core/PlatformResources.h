@@ -70,6 +70,7 @@ public:
 private:
     PlatformScene& scene;
     std::filesystem::path root;
+    mutable std::filesystem::path realRoot;  // root with its links resolved, on first use
     LayerLookup layerOf;
     std::function<bool(const std::string&)> spriteExists;
     std::map<std::string, std::unique_ptr<Template>> templates;
