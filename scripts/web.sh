@@ -67,7 +67,7 @@ if [ ! -f "$deps/lib/libBulletDynamics.a" ]; then
     -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
     -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DINSTALL_LIBS=ON -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
     -DCMAKE_CXX_FLAGS="-fexceptions" >/dev/null
-  cmake --build "$deps/bullet-build" -j 4 --target BulletSoftBody BulletDynamics BulletCollision LinearMath
+  cmake --build "$deps/bullet-build" -j 3 --target BulletSoftBody BulletDynamics BulletCollision LinearMath
   cp "$deps"/bullet-build/src/*/lib*.a "$deps/lib/"
   mkdir -p "$deps/include/bullet"
   (cd "$src/src" && find . -name '*.h' -exec cp --parents {} "$deps/include/bullet/" \;)
@@ -101,7 +101,7 @@ fi
 [ "$mode" = "setup" ] && exit 0
 
 emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGARRISON_WEB_DEPS="$deps" >/dev/null
-cmake --build "$build" -j 4
+cmake --build "$build" -j 3
 
 [ "$mode" = "build" ] && exit 0
 

@@ -46,9 +46,9 @@ add_library(garrison_render STATIC ${RENDER_SOURCES})
 target_link_libraries(garrison_render PUBLIC garrison_platform)
 target_compile_options(garrison_render PRIVATE ${GARRISON_WARNINGS})
 
-file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/*.cpp)
-add_executable(garrison ${WEB_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/AppBehaviours.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/AutoPlayer.cpp)
+# From the desktop's app folder: the behaviours, the built-in player (its files grow) and the boot.
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/*.cpp ${CMAKE_SOURCE_DIR}/src/app/AutoPlayer*.cpp)
+add_executable(garrison ${WEB_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/AppBehaviours.cpp ${CMAKE_SOURCE_DIR}/src/app/GameBoot.cpp)
 target_link_libraries(garrison PRIVATE garrison_game garrison_render)
 target_compile_options(garrison PRIVATE ${GARRISON_WARNINGS})
 
@@ -58,7 +58,7 @@ set_target_properties(garrison PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT} SU
 target_link_options(garrison PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMODULARIZE=0 -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=['_main','_garrison_state_json','_garrison_storage_ready','_garrison_mix','_malloc']"
+  "-sEXPORTED_FUNCTIONS=['_main','_garrison_state_json','_garrison_storage_ready','_garrison_mix','_garrison_frame_stats','_malloc']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString']"
   "--preload-file" "${WEB_ASSETS}@/assets" "--pre-js" "${CMAKE_SOURCE_DIR}/src/web/pre.js")
 

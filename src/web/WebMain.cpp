@@ -13,29 +13,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppBehaviours.h"
 #include "app/AutoPlayer.h"
-#include "data/StaticData.h"
-#include "data/UI_Config.h"
+#include "app/GameBoot.h"
 #include "data/UserData.h"
 #include "game/GameStateDump.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
-#include "platform/core/PlatformScene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/services/JsonLinesAnalytics.h"
-#include "platform/services/LocalAdNetwork.h"
 #include "platform/services/MemoryPrefs.h"
 #include "platform/services/SqlitePrefs.h"
 #include "render/AudioMixer.h"
 #include "render/Renderer.h"
 #include "render/SceneRenderer.h"
-#include "render/SpriteLibrary.h"
 #include "render/SynthClip.h"
-#include "services/StatisticData.h"
-#include "ui/UIManager.h"
 #include "units/MM_Player.h"
+#include "web/FrameTimings.h"
 #include "web/SyncedPrefs.h"
+#include "web/TimedSceneRenderer.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +95,8 @@ EM_JS(void, PageAudioPause, (int paused), {
 struct WebGame {
     std::unique_ptr<platform::Platform> platform;
     std::unique_ptr<platform::Renderer> renderer;
-    std::unique_ptr<platform::SceneRenderer> sceneRenderer;
+    std::unique_ptr<TimedSceneRenderer> sceneRenderer;
+    FrameTimings timings;
     std::unique_ptr<AutoPlayer> autoPlayer;
     std::unique_ptr<platform::AudioMixer> mixer;
     std::map<std::string, std::shared_ptr<const platform::PcmClip>> clips;
@@ -114,6 +109,9 @@ struct WebGame {
     bool mouseDown = false;
     glm::ivec2 drawable{0, 0};
     std::string stateText;
+    // Milliseconds since the page began: main entered, content checked and scene loaded, GL ready,
+    // first frame drawn (the measuring script splits the first-frame time with these).
+    double mainAt = 0, bootedAt = 0, glReadyAt = 0, firstFrameAt = 0;
 };
 
 WebGame* game = nullptr;
@@ -124,27 +122,6 @@ void Fail(const std::string& line) {
 }
 
 void* GlProc(const char* name) { return emscripten_webgl_get_proc_address(name); }
-
-// Everything the game reads at start-up, checked before the save is opened, as on the desktop.
-bool CheckContent(platform::Platform& p, std::string& error) {
-    try {
-        if (!p.LoadProjectSettings(error)) return false;
-        auto sprites = std::make_shared<platform::SpriteLibrary>();
-        if (!sprites->LoadDirectory((fs::path(kAssetDir) / "Sprites").string(), error)) return false;
-        p.Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
-        if (!UI_Config::CheckContent(error)) return false;
-        for (UIID id : UIManager::RequiredPanels()) {
-            const std::string path = UIManager::PrefabPath(id);
-            if (p.Resources().Resolve(path)) continue;
-            error = path + ".json: panel template missing (the game opens this panel)";
-            return false;
-        }
-        return p.Resources().ValidateAll(error);
-    } catch (const nlohmann::json::exception& e) {
-        error = std::string(kAssetDir) + ": broken content: " + platform::PlatformResources::JsonReason(e);
-        return false;
-    }
-}
 
 bool OpenSave(WebGame& g, std::string& error) {
     if (!g.saving) {
@@ -173,17 +150,17 @@ void OpenAudio(WebGame& g) {
     g.platform->Audio().SetSink(std::move(sink));
 }
 
-// The canvas backing store follows its CSS size times the pixel ratio; the interface and the
-// finger work in CSS pixels, like the desktop's window points.
+// The canvas backing store is its CSS size, not times the pixel ratio: a phone's 3x would fill
+// nine times the pixels for flat low-poly shapes that gain little from them. The interface and
+// the finger work in CSS pixels too, like the desktop's window points.
 void FollowCanvasSize(WebGame& g) {
     const double cssW = PageCssWidth(), cssH = PageCssHeight();
-    const double ratio = emscripten_get_device_pixel_ratio();
-    const glm::ivec2 want{std::max(1, static_cast<int>(cssW * ratio + 0.5)), std::max(1, static_cast<int>(cssH * ratio + 0.5))};
+    const glm::ivec2 want{std::max(1, static_cast<int>(cssW + 0.5)), std::max(1, static_cast<int>(cssH + 0.5))};
     if (want != g.drawable) {
         emscripten_set_canvas_element_size("#canvas", want.x, want.y);
         g.drawable = want;
         g.platform->Ui().SetScreenSize(static_cast<int>(cssW + 0.5), static_cast<int>(cssH + 0.5));
-        g.sceneRenderer->SetDrawableSize(want);
+        g.sceneRenderer->SetDrawable(want);
     }
 }
 
@@ -257,46 +234,46 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
 void Frame() {
     WebGame& g = *game;
     const double now = emscripten_performance_now() / 1000.0;
-    double dt = now - g.lastTime;
+    const double interval = now - g.lastTime;
+    double dt = interval;
     g.lastTime = now;
     if (g.paused) return;
     if (dt <= 0 || dt > 0.25) dt = 1.0 / 60.0;  // the first frame, or back from a stall
     FollowCanvasSize(g);
+    const double start = emscripten_get_now();
     g.platform->Frame(dt);
-    if (++g.frames == 1) PageHideLoading();
+    FrameTimings::Sample sample;
+    sample.intervalMs = interval * 1000.0;
+    g.sceneRenderer->TakeTimes(sample.fillMs, sample.drawMs);
+    sample.simMs = emscripten_get_now() - start - sample.fillMs - sample.drawMs;
+    g.timings.Add(sample);
+    if (++g.frames == 1) {
+        g.firstFrameAt = emscripten_performance_now();
+        PageHideLoading();
+    }
 }
 
+// The desktop's boot: the content is checked before the save is opened.
 bool Boot(WebGame& g, bool autoplay, std::string& error) {
-    platform::Platform::Options po;
-    po.assetRoot = kAssetDir;
-    po.seed = static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ static_cast<uint64_t>(emscripten_random() * 4294967296.0);
-    g.platform = std::make_unique<platform::Platform>(po);
+    GameBoot::ContextOptions context;
+    context.assetDir = kAssetDir;
+    context.seed = static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^
+                   static_cast<uint64_t>(emscripten_random() * 4294967296.0);
     char* lang = PageLanguage();
-    g.platform->App().SetDeviceLanguageFrom(lang);
+    context.deviceLanguage = lang;
     free(lang);
+    g.platform = GameBoot::CreateContext(context);
     g.platform->App().SetUrlOpener([](const std::string& url) {
         PageOpenUrl(url.c_str());
         return true;
     });
-    RegisterAppBehaviours();
-    if (!CheckContent(*g.platform, error)) return false;
+    GameBoot boot(*g.platform, kAssetDir);
+    if (!boot.CheckContent(true, error)) return false;
     if (!OpenSave(g, error)) return false;
-
-    const platform::ServiceSettings& services = g.platform->Services();
-    StatisticData::appKey = services.attributionDevKey;
-    StatisticData::appID_Android = services.androidPackageId;
-    StatisticData::appID_IOS = services.iosAppId;
-    StaticData::rateUrl = services.rateUrl;
     std::error_code ec;
     fs::create_directories(kScratchDir, ec);
-    g.platform->SetAnalytics(std::make_unique<platform::JsonLinesAnalytics>(kScratchDir));
-    g.platform->SetAds(std::make_unique<platform::LocalAdNetwork>(g.platform->AdSettings(), g.platform->Rng()));
-
-    if (!g.platform->Scene().LoadStartScene("Start", error)) return false;
-    if (!UI_Config::loadError.empty()) {
-        error = UI_Config::loadError;
-        return false;
-    }
+    boot.ConnectServices(kScratchDir);
+    if (!boot.LoadStartScene("Start", error)) return false;
     if (autoplay) {
         g.autoPlayer = std::make_unique<AutoPlayer>(*g.platform);
         g.platform->Input().SetSource(g.autoPlayer.get());
@@ -325,6 +302,8 @@ EMSCRIPTEN_KEEPALIVE const char* garrison_state_json() {
     state["frames"] = game->frames;
     state["saving"] = game->saving;
     state["paused"] = game->paused;
+    state["bootMs"] = {{"main", game->mainAt}, {"booted", game->bootedAt}, {"glReady", game->glReadyAt},
+                       {"firstFrame", game->firstFrameAt}};
     state["prefs"] = PrefsJson(game->platform->Prefs());
     state["recentLevel"] = UserData::GetRecentLevel();
     state["game"] = GameStateDump::Build();
@@ -333,7 +312,19 @@ EMSCRIPTEN_KEEPALIVE const char* garrison_state_json() {
         state["commander"] = {p.x, p.y, p.z};
     }
     if (game->autoPlayer) state["autoplay"] = game->autoPlayer->Activity();
+    if (game->renderer) {
+        const platform::RenderStats& r = game->renderer->LastStats();
+        state["render"] = {{"drawCalls", r.drawCalls}, {"meshInstances", r.meshInstances}, {"meshTriangles", r.meshTriangles},
+                           {"shadowBlobs", r.shadowBlobs}, {"uiQuads", r.uiQuads}, {"drawable", {game->drawable.x, game->drawable.y}}};
+    }
     game->stateText = state.dump();
+    return game->stateText.c_str();
+}
+
+// Where the frames since the last call went (see FrameTimings).
+EMSCRIPTEN_KEEPALIVE const char* garrison_frame_stats() {
+    if (!game) return "{}";
+    game->stateText = game->timings.Summary();
     return game->stateText.c_str();
 }
 
@@ -359,10 +350,13 @@ int main(int argc, char** argv) {
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
-    attrs.antialias = EM_TRUE;
+    // Multisampling cost a third of the frame rate in a software rasteriser, for the edges of
+    // low-poly shapes.
+    attrs.antialias = EM_FALSE;
     attrs.preserveDrawingBuffer = EM_FALSE;
     static WebGame instance;
     game = &instance;
+    game->mainAt = emscripten_performance_now();
     game->gl = emscripten_webgl_create_context("#canvas", &attrs);
     if (game->gl <= 0) {
         Fail("This browser cannot run the game: it has no WebGL2.");
@@ -376,6 +370,7 @@ int main(int argc, char** argv) {
         Fail(error);
         return 0;
     }
+    game->bootedAt = emscripten_performance_now();
     platform::RendererOptions ro;
     ro.assetDirectory = kAssetDir;
     game->renderer = platform::Renderer::Create(ro, &GlProc, error);
@@ -384,7 +379,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     game->sceneRenderer =
-        std::make_unique<platform::SceneRenderer>(game->platform->Scene(), &game->platform->Ui(), game->renderer.get());
+        std::make_unique<TimedSceneRenderer>(game->platform->Scene(), &game->platform->Ui(), game->renderer.get());
+    game->glReadyAt = emscripten_performance_now();
     OpenAudio(*game);
     game->platform->App().SetSleepTimeout(platform::PlatformApp::SleepTimeout::NeverSleep);
     FollowCanvasSize(*game);

@@ -63,7 +63,8 @@ async function message(page, id) {
 function check(condition, text) { if (!condition) throw new Error(text); }
 
 const tests = [];
-const test = (name, fn) => tests.push({ name, fn });
+// options: context options over PHONE's, for a test that needs another screen.
+const test = (name, fn, options = {}) => tests.push({ name, fn, options });
 
 test("the page loads into one portrait canvas and draws the game", async ({ context, base }) => {
   const page = await context.newPage();
@@ -88,6 +89,21 @@ test("the page loads into one portrait canvas and draws the game", async ({ cont
   }, png);
   check(colours > 8, `the canvas shows only ${colours} colours`);
 });
+
+// A 3x phone would otherwise fill nine times the pixels; multisampling cost a third of the frames.
+test("on a 3x screen the canvas draws at CSS pixels, without multisampling", async ({ context, base }) => {
+  const page = await context.newPage();
+  await page.goto(base);
+  await waitFor(page, "the first frames", (s) => s.frames > 10, 30000);
+  const got = await page.evaluate(() => {
+    const c = Module.canvas;
+    const attributes = c.getContext("webgl2").getContextAttributes();  // the game's own context
+    return { ratio: devicePixelRatio, css: [c.clientWidth, c.clientHeight], store: [c.width, c.height], antialias: attributes.antialias };
+  });
+  check(got.ratio === 3, `the page sees a pixel ratio of ${got.ratio}, not 3`);
+  check(got.store[0] === got.css[0] && got.store[1] === got.css[1], `backing store ${got.store} for a CSS size of ${got.css}`);
+  check(got.antialias === false, "the context multisamples");
+}, { deviceScaleFactor: 3 });
 
 test("autoplay wins level 1, and a reload keeps the level and the gold", async ({ context, base }) => {
   const page = await context.newPage();
@@ -188,7 +204,7 @@ const browser = await launch();
 let passed = 0, failed = 0;
 for (const t of tests) {
   if (only && !only.test(t.name)) continue;
-  const context = await browser.newContext(PHONE);
+  const context = await browser.newContext({ ...PHONE, ...t.options });
   const errors = [];
   context.on("page", (p) => p.on("pageerror", (e) => errors.push(String(e))));
   const started = Date.now();
