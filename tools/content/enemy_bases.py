@@ -38,7 +38,7 @@ ORDER = 'RrHhMmAaBbTtXW'
 PLAN = [
     ("R", 3, 1, None, "Tutorial outpost: three riflemen"),
     ("RRH", 3, 2, None, "Two camps in the valley"),
-    ("RRHT", 3, 2, None, "The first cannon turret"),
+    ("RHTT", 2, 2, None, "The first cannon turret"),
     ("RRHTB", 3, 1, None, "Fortress of brutes; the replay pool starts here"),
     ("RRHTBM", 3, 2, None, "Missile troopers join the line"),
     ("RHHTBMA", 3, 2, None, "Artillery crews roll in"),
@@ -54,24 +54,28 @@ PLAN = [
     ("rrhhttbbmma", 4, 2, None, "Gun line at the river"),
     ("rrhhttbbmmaa", 4, 3, None, "The warlord's outer wall"),
     ("rrhhttbbmmaa", 4, 2, None, "Siege camp"),
-    ("rrhhttbbmmaa", 4, 3, None, "Night raid on three camps"),
+    ("rrhhttbbmmaa", 5, 3, None, "Night raid on three camps"),
     ("rrhhttbbmmaa", 4, 3, "W", "The warlord's keep"),
-    ("rrhhttbbmmaaB", 4, 2, None, "Broken lines regroup"),
-    ("rrhhttbbmmaa", 4, 3, "X", "Last stand of the old boss"),
-    ("rrhhhttbbbmmaa", 4, 3, None, "The iron valley"),
-    ("rrhhttbbmmaa", 4, 3, "W", "The warlord returns"),
+    ("rrhhttbbmmaaB", 5, 2, None, "Broken lines regroup"),
+    ("rrhhttbbmmaa", 5, 3, "X", "Last stand of the old boss"),
+    ("rrhhhttbbbmmaa", 5, 3, None, "The iron valley"),
+    ("rrhhttbbmmaa", 5, 3, "W", "The warlord returns"),
 ]
 
 
 def target(n):
-    """Enemy strength aimed at per level: a steady rise after the two teaching levels."""
-    if n == 1:
-        return 60
-    return 150 + 65 * (n - 2)
+    """Enemy strength aimed at per level: after the two teaching levels a steady rise that quickens a
+    little, since the army a level's gold buys grows faster than linearly."""
+    if n <= 2:
+        return [60, 150][n - 1]
+    return 260 + 100 * (n - 2) + 1.5 * (n - 2) ** 2
 
 
-# how a level's strength is split over its bases, by number of bases
-SHARES = {1: [1.0], 2: [0.42, 0.58], 3: [0.26, 0.34, 0.40]}
+# how a level's strength is split over its bases, by number of bases: each camp is clearly harder than
+# the one before, so the first camp's gold goes into more army before the next
+SHARES = {1: [1.0], 2: [0.30, 0.70], 3: [0.18, 0.30, 0.52]}
+# the teaching level splits its camps about evenly
+TEACHING_SHARES = {2: [0.42, 0.58]}
 # levels played in the drawn (second) scene type
 DRAWN_LEVELS = {4, 9, 14, 19, 24}
 
@@ -85,7 +89,7 @@ def compose(unit_f):
             levels.append(([1], explain)); continue
         rng = random.Random(n * 7919)
         pool = list(roster)
-        T = target(n); shares = list(SHARES[nb])
+        T = target(n); shares = list(TEACHING_SHARES.get(n, SHARES[nb]))
         bossunits = None
         if boss:
             guards = [pool[(j * 3 + 1) % len(pool)] for j in range(gsize - 1)]
@@ -110,7 +114,10 @@ def compose(unit_f):
                 units.append(c); f += unit_f(c)
             groups = [units[i:i + gsize] for i in range(0, len(units), gsize)]
             if len(groups) > 1 and len(groups[-1]) < 2:
-                last = groups.pop(); groups[-1] += last
+                if len(groups[-2]) + len(groups[-1]) <= max(SLOTS):
+                    last = groups.pop(); groups[-1] += last
+                else:  # a full group before it: borrow one soldier instead, so no group outgrows its slots
+                    groups[-1].insert(0, groups[-2].pop())
             if bossunits and bi == len(goals) - 1: groups.append(bossunits)
             groups = [g for g in groups if g]
             if len(groups) > 10:
@@ -277,19 +284,28 @@ def mesh(prim, color, shadow=None):
 # commander's levels and the gunship cost; every drop grows with the level so the income keeps up
 # with the stations the later levels offer (the campaign test checks the budget level by level).
 GOLD_2_KINDS = set('TtAaBbXW')
-GOLD_RISE = 8.0  # the level at which drops are twice the first level's is 1 + GOLD_RISE
+GOLD_RISE = 8.0  # in the teaching levels a drop is twice the first level's at level 1 + GOLD_RISE
+# From level 3 on a drop is GOLD_START times its kind's gold, plus one more every GOLD_STEP levels: the
+# bases there are far stronger than the teaching ones, and so is the army it takes to beat them.
+GOLD_START, GOLD_STEP = 3.0, 6.0
+# A level's first camp pays FIRST_BASE_BONUS more steps of its kind's gold at level 3, falling to one
+# step by the last level: it buys the army that the harder camps after it need (late levels already
+# carry plenty, and more would only stretch their second stage).
+FIRST_BASE_BONUS = 4.0
 
 
-def drop(k, level):
+def drop(k, level, first=False):
     tmpl, _, vet = KINDS[k]
     base = BASE_GOLD[tmpl] + (1 if vet else 0)
-    return (2 if k in GOLD_2_KINDS else 1), int(round(base * (1 + (level - 1) / GOLD_RISE)))
+    rise = 1 + (level - 1) / GOLD_RISE if level <= 2 else GOLD_START + (level - 1) / GOLD_STEP
+    if first: rise += FIRST_BASE_BONUS - (FIRST_BASE_BONUS - 1) * (level - 3) / (len(PLAN) - 3)
+    return (2 if k in GOLD_2_KINDS else 1), int(round(base * rise))
 
 
-def soldier_obj(k, i, pos, level):
+def soldier_obj(k, i, pos, level, first=False):
     tmpl, sid, vet = KINDS[k]
     o = {"template": "Prefabs/Enemy/" + tmpl, "name": "Soldier_%d" % i, "position": [pos[0], 0, pos[1]], "rotation": [0, 180, 0]}
-    gold_type, gold_num = drop(k, level)
+    gold_type, gold_num = drop(k, level, first)
     c = {"type": "MM_EnemySoldier"}
     if vet:
         o["scale"] = 1.15
@@ -302,7 +318,7 @@ def soldier_obj(k, i, pos, level):
     return o
 
 
-def build(bid, groups, theme, level):
+def build(bid, groups, theme, level, first=False):
     wall, roof, banner, floor, tent = THEMES[theme]
     rows = []
     for i in range(0, len(groups), 2): rows.append(groups[i:i + 2])
@@ -317,7 +333,7 @@ def build(bid, groups, theme, level):
             if len(order) > 5:
                 raise SystemExit('base %d: a group of %d soldiers has no slot layout (at most 5)' % (bid, len(order)))
             slots = SLOTS[len(order)]
-            kids = [soldier_obj(k, i, slots[i], level) for i, k in enumerate(order)]
+            kids = [soldier_obj(k, i, slots[i], level, first) for i, k in enumerate(order)]
             gobjs.append({"name": "Group_%d" % gi, "layer": "Enemy", "position": [x, 0, z],
                           "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 5.5, "center": [0, 1, 0]},
                                          {"type": "MM_EnemyManager", "itemName": "EnemyManager"}], "children": kids})
@@ -378,12 +394,14 @@ def main():
 
     def has_boss(bid): return any(ch in 'XW' for g in base_kinds(BASES, bid) for ch in g)
     theme_of = {}; level_of = {}
+    # the first camp of a level with more to come pays for the army the next one needs
+    first_bases = {bases[0] for n, (bases, _) in enumerate(LEVELS, 1) if n >= 3 and len(bases) > 1}
     for n, (bases, _) in enumerate(LEVELS, 1):
         for b in bases:
             theme_of[b] = 3 if has_boss(b) else (n - 1) // 2 % 3
             level_of[b] = n
     for bid, groups in BASES.items():
-        t = build(bid, groups, theme_of.get(bid, 0), level_of[bid])
+        t = build(bid, groups, theme_of.get(bid, 0), level_of[bid], bid in first_bases)
         A.write('Prefabs/Level/Level_%d.json' % bid, json.dumps(t, indent=2) + '\n')
     # bases left over from a longer campaign would linger in the build: remove them (Level_1 is hand-made)
     for fn in sorted(os.listdir(A.path('Prefabs/Level'))):
