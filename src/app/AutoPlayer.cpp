@@ -41,6 +41,7 @@ namespace {
 
 constexpr double kDecisionInterval = 0.1;  // a person re-reads the screen about ten times a second
 constexpr double kTapSettle = 0.5;         // after a tap, the game's time to answer it
+constexpr double kPressSettle = 0.05;      // after the joystick finger goes down, the HUD's time to take it
 constexpr double kStuckSeconds = 4;        // a walk that gets no nearer for this long is given up
 constexpr double kAvoidSeconds = 20;
 constexpr double kStandStall = 6;          // standing in a zone that takes nothing for this long
@@ -512,14 +513,18 @@ void AutoPlayer::Track(double now, glm::vec3 at) {
 
 // ---------------------------------------------------------------- the finger
 
-// A free spot low on the screen where a thumb rests: the joystick ignores a touch on a button.
-glm::vec2 AutoPlayer::Anchor() const {
+// A free spot low on the screen where a thumb rests: the joystick ignores a touch on a button,
+// and on anything covering the whole screen (a video playing) there is none.
+bool AutoPlayer::Anchor(glm::vec2& spot) const {
     static constexpr std::array<glm::vec2, 5> kSpots{glm::vec2(540, 560), glm::vec2(540, 820), glm::vec2(320, 700),
                                                      glm::vec2(760, 700), glm::vec2(540, 1100)};
     platform::PlatformUi& ui = p.Ui();
-    for (const glm::vec2& spot : kSpots)
-        if (!ui.TopmostAt(spot)) return spot;
-    return kSpots[0];
+    for (const glm::vec2& s : kSpots)
+        if (!ui.TopmostAt(s)) {
+            spot = s;
+            return true;
+        }
+    return false;
 }
 
 bool AutoPlayer::CentreOf(const SceneObject& element, glm::vec2& reference) const {
@@ -577,11 +582,19 @@ void AutoPlayer::Steer(platform::PlatformInput& input, glm::vec3 at) {
         dir = detourDir;
         stallPos = glm::vec3(1e9f);
     }
+    // A held finger the joystick does not answer (the press landed on an overlay, or the HUD let
+    // go of it when the commander was replaced) walks no one: lift it and press again, as a
+    // person does when the stick does not show under the thumb.
+    if (held && now - pressedAt >= kPressSettle && !(UI_Main::instance && UI_Main::instance->IsSteering())) {
+        Lift(input);
+        return;
+    }
     if (!held) {
-        anchor = Anchor();
+        if (!Anchor(anchor)) return;  // covered: wait until play shows again
         const glm::vec2 w = p.Ui().ReferenceToWindow(anchor);
         input.PointerDown(w.x, w.y);
         held = true;
+        pressedAt = now;
         return;
     }
     const glm::vec2 w = p.Ui().ReferenceToWindow(anchor + dir * kDragLength);

@@ -103,13 +103,14 @@ private:
     void Observe(double now);
     void Lift(platform::PlatformInput& input);
     void Tap(const platform::SceneObject& element);
-    glm::vec2 Anchor() const;
+    bool Anchor(glm::vec2& spot) const;
     bool CentreOf(const platform::SceneObject& element, glm::vec2& reference) const;
 
     platform::Platform& p;
     std::deque<Step> steps;  // one a frame, ahead of anything else
     bool held = false;
     glm::vec2 anchor{0.0f};   // reference pixels where the joystick finger went down
+    double pressedAt = 0;     // when it went down
     double busyUntil = 0;     // after a tap, the game's time to react
     double nextDecision = 0;
     Goal goal;

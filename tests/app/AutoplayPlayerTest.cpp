@@ -13,13 +13,18 @@
 #include "economy/MM_CreateSoldier.h"
 #include "game/GameState.h"
 #include "game/MM_GameManager.h"
+#include "game/MM_LevelManager.h"
+#include "platform/physics/BoxCollider.h"
+#include "services/GameAdvert.h"
 #include "strikes/MM_SupportWeapon.h"
 #include "support/GameWorld.h"
 #include "ui/UIID.h"
 #include "ui/UIManager.h"
 #include "ui/UI_Main.h"
+#include "units/MM_EnemyManager.h"
 #include "units/MM_Player.h"
 #include "units/MM_PlayerRiding.h"
+#include "units/MM_Riding.h"
 #include "units/SoldierState.h"
 
 class AutoplayPlayer : public GameWorld {
@@ -209,4 +214,43 @@ TEST_F(AutoplayPlayer, InAHardStageItPaysTheCoolingNukesOffer) {
         << "doing '" << player->Activity() << "', attacks " << player->Attacks();
     EXPECT_LT(UserData::GetGold(GoldType::ADsGold), 5) << "the nuke fired without its offer being paid";
     EXPECT_LT(GameTime(), 300) << "no sooner than its own cool-down";
+}
+
+// A video over the whole screen when the stick is wanted: the press lands on the video, not on
+// the joystick. Once the video has ended it presses again, and the mounted commander rides
+// into the open win point instead of standing there for good.
+TEST_F(AutoplayPlayer, APressLostUnderAVideoIsMadeAgainAndTheMountRidesIntoTheWinPoint) {
+    options.save = MidCampaign(4, 2, 0, 0);
+    options.save.push_back(SavedInt("UnlockLevel_Riding", 1));
+    options.localAds = true;
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return Playing() && MM_Riding::instance && GameAdvert::instance; }, 20));
+    MM_GameManager* gm = MM_GameManager::instance;
+    MM_Player::instance->Object().SetPosition(MM_Riding::instance->Object().Position());
+    ASSERT_TRUE(RunUntil([&] { return dynamic_cast<MM_PlayerRiding*>(MM_Player::instance) != nullptr; }, 2))
+        << "he did not mount";
+
+    MM_LevelManager* level = gm->LevelManager();
+    ASSERT_NE(level, nullptr);
+    for (platform::SceneObject* c : level->m_EnemyManager_Tra->Children())
+        if (MM_EnemyManager* group = c->Get<MM_EnemyManager>()) {
+            const std::vector<int> ids = group->idList;
+            for (int id : ids) group->OnEnemySoldierDeath(id);
+        }
+    platform::BoxCollider* winBox = level->m_GameWin_Obj->Get<platform::BoxCollider>();
+    ASSERT_TRUE(RunUntil([&] { return winBox->Enabled(); }, 5)) << "the win point did not open";
+    // The camera's look at the opened win point pauses play; the video comes after it.
+    ASSERT_TRUE(RunUntil([&] { return Playing(); }, 30));
+    const int stage = UserData::GetRecentLevelEnemyID(4);
+
+    ASSERT_TRUE(RunUntil([&] { return GameAdvert::instance->IsLookAD(); }, 30)) << "no video loaded";
+    GameAdvert::instance->ShowRequestRewardBasedVideo("Nbomb", [] {});
+    ASSERT_TRUE(RunUntil([&] { return Ctx().Ui().TopmostAt(glm::vec2(540, 560)) != nullptr; }, 5))
+        << "the video does not cover the screen";
+    UsePlayer();
+    EXPECT_TRUE(RunUntil(
+        [&] { return UserData::GetRecentLevel() > 4 || UserData::GetRecentLevelEnemyID(4) > stage; }, 90))
+        << "doing '" << player->Activity() << "' at (" << MM_Player::instance->Object().Position().x << ", "
+        << MM_Player::instance->Object().Position().z << "), still mounted: "
+        << (dynamic_cast<MM_PlayerRiding*>(MM_Player::instance) != nullptr);
 }
