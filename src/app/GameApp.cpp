@@ -25,6 +25,7 @@
 #include "game/GameStateDump.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
+#include "platform/core/WriteAll.h"
 #include "platform/services/SqlitePrefs.h"
 
 namespace fs = std::filesystem;
@@ -151,17 +152,9 @@ bool GameApp::OpenStateLog(std::string& error) {
 
 // One write per call, so a line is never split by a buffer.
 void GameApp::WriteStateLog(const char* text, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(stateLogFd, text, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {  // a full disk: the log stops, the game goes on
-            ::close(stateLogFd);
-            stateLogFd = -1;
-            return;
-        }
-        text += n;
-        size -= static_cast<size_t>(n);
-    }
+    if (platform::WriteAll(stateLogFd, text, size)) return;
+    ::close(stateLogFd);  // a full disk: the log stops, the game goes on
+    stateLogFd = -1;
 }
 
 nlohmann::json GameApp::State() const {

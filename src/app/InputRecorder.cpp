@@ -9,6 +9,7 @@
 #include "game/GameStateDump.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
+#include "platform/core/WriteAll.h"
 
 std::unique_ptr<InputRecorder> InputRecorder::Open(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
@@ -90,18 +91,9 @@ void InputRecorder::Finish() {
 void InputRecorder::WriteLine(const nlohmann::json& line) {
     if (fd < 0) return;
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    const char* data = text.data();
-    size_t size = text.size();
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {  // a full disk: the recording stops, the game goes on
-            spdlog::warn("{}: the recording stopped: {}", path, std::strerror(errno));
-            ::close(fd);
-            fd = -1;
-            return;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+    if (platform::WriteAll(fd, text.data(), text.size())) return;
+    // a full disk: the recording stops, the game goes on
+    spdlog::warn("{}: the recording stopped: {}", path, std::strerror(errno));
+    ::close(fd);
+    fd = -1;
 }

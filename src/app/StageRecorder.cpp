@@ -17,6 +17,7 @@
 #include "game/MM_GameTra.h"
 #include "game/MM_SceneTra.h"
 #include "platform/core/Platform.h"
+#include "platform/core/WriteAll.h"
 #include "platform/core/PlatformScene.h"
 #include "platform/core/SceneObject.h"
 #include "strikes/MM_Nbomb.h"
@@ -269,18 +270,9 @@ void StageRecorder::Close(int exitCode, double gameSeconds) {
 
 // One write per line, so a reader never sees half a line from a run that is still going.
 void StageRecorder::WriteLine(const nlohmann::json& line) {
+    if (fd < 0) return;
     const std::string text = line.dump() + "\n";
-    const char* p = text.data();
-    size_t size = text.size();
-    while (size > 0 && fd >= 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {  // a full disk: the log stops, the game goes on
-            ::close(fd);
-            fd = -1;
-            return;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
+    if (platform::WriteAll(fd, text.data(), text.size())) return;
+    ::close(fd);  // a full disk: the log stops, the game goes on
+    fd = -1;
 }
