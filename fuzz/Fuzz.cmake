@@ -20,7 +20,7 @@ endif()
 
 set(GARRISON_FUZZ_TARGETS json_codec saved_lists tables language templates)
 foreach(target ${GARRISON_FUZZ_TARGETS})
-  add_executable(fuzz_${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp)
+  add_executable(fuzz_${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp ${CMAKE_SOURCE_DIR}/src/app/AppBehaviours.cpp)
   target_link_libraries(fuzz_${target} PRIVATE garrison_game garrison_sandbox)
   target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
   target_compile_options(fuzz_${target} PRIVATE ${GARRISON_WARNINGS} ${GARRISON_FUZZ_FLAGS} ${GARRISON_FUZZ_TARGET_FLAGS})

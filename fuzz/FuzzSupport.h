@@ -8,16 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "data/DataBehaviours.h"
-#include "economy/EconomyBehaviours.h"
-#include "game/GameBehaviours.h"
+#include "app/AppBehaviours.h"
 #include "platform/core/Platform.h"
-#include "platform/core/PlatformBehaviours.h"
-#include "sandbox/SandboxBehaviours.h"
-#include "services/ServiceBehaviours.h"
-#include "strikes/StrikeBehaviours.h"
-#include "ui/UiBehaviours.h"
-#include "units/UnitBehaviours.h"
 
 namespace fuzzsupport {
 
@@ -34,15 +26,7 @@ inline void QuietLogs() { spdlog::set_level(spdlog::level::off); }
 // elsewhere), with every behaviour type and the project's layers, as the game's start-up has them.
 inline platform::Platform& Engine() {
     static std::unique_ptr<platform::Platform> engine = [] {
-        platform::RegisterPlatformBehaviours();
-        RegisterDataBehaviours();
-        RegisterGameBehaviours();
-        RegisterUnitBehaviours();
-        RegisterEconomyBehaviours();
-        RegisterStrikeBehaviours();
-        RegisterServiceBehaviours();
-        RegisterUiBehaviours();
-        RegisterSandboxBehaviours();
+        RegisterAppBehaviours();
         platform::Platform::Options options;
         const char* root = std::getenv("GARRISON_FUZZ_ASSETS");
         options.assetRoot = root ? root : GARRISON_ASSET_DIR;

@@ -64,21 +64,6 @@ class Army : public ShippedContent {
 protected:
     Army() : ShippedContent(3) {}
 
-    const SoldierData* Soldier(int id) const {
-        for (const SoldierData& s : soldiers.soldiers)
-            if (s.id == id) return &s;
-        return nullptr;
-    }
-    const WeaponData* Weapon(int id) const {
-        for (const WeaponData& w : weapons.weapons)
-            if (w.id == id) return &w;
-        return nullptr;
-    }
-    const BulletData* Bullet(int id) const {
-        for (const BulletData& b : bullets.bullets)
-            if (b.id == id) return &b;
-        return nullptr;
-    }
     const Template* Load(const std::string& path) {
         std::string error;
         const Template* t = p->Resources().LoadTemplate(path, error);

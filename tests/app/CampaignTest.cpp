@@ -75,13 +75,6 @@ struct LevelStrength {
 // The shipped campaign: its tables and the held templates of every enemy base.
 class Campaign : public ShippedContent {
 protected:
-    template <class Row, class Table>
-    static const Row* ById(const Table& rows, int id) {
-        for (const Row& r : rows)
-            if (r.id == id) return &r;
-        return nullptr;
-    }
-
     static std::vector<int> BaseIds(const LevelData& l) {
         std::vector<int> ids;
         for (std::string_view part : GameTools::Split(l.enemyIDs)) {
@@ -377,8 +370,6 @@ struct LevelBudget {
 
 class CampaignGold : public Campaign {
 protected:
-    const SoldierData* Soldier(int id) const { return ById<SoldierData>(soldiers.soldiers, id); }
-
     // A player kind's worth by the same measure as the enemy's: root of health times damage.
     double KindStrength(int id) const {
         const SoldierData* row = Soldier(id);

@@ -91,21 +91,6 @@ protected:
         return t;
     }
 
-    const SoldierData* Soldier(int id) const {
-        for (const SoldierData& s : soldiers.soldiers)
-            if (s.id == id) return &s;
-        return nullptr;
-    }
-    const WeaponData* Weapon(int id) const {
-        for (const WeaponData& w : weapons.weapons)
-            if (w.id == id) return &w;
-        return nullptr;
-    }
-    const BulletData* Bullet(int id) const {
-        for (const BulletData& b : bullets.bullets)
-            if (b.id == id) return &b;
-        return nullptr;
-    }
 
     bool Meets(const std::string& a, int layerB) const {
         const platform::PhysicsLayers& layers = p->Layers();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppBehaviours.h"
 #include "data/BulletConfig.h"
@@ -41,6 +42,17 @@ protected:
         ASSERT_TRUE(GameTools::readJson("Config/BulletConfig", bullets, error)) << error;
         ASSERT_TRUE(GameTools::readJson("Config/SoldierConfig", soldiers, error)) << error;
         ASSERT_TRUE(GameTools::readJson("Config/PlayerLevelConfig", playerLevels, error)) << error;
+    }
+
+    // A table row by id, or null.
+    const SoldierData* Soldier(int id) const { return ById(soldiers.soldiers, id); }
+    const WeaponData* Weapon(int id) const { return ById(weapons.weapons, id); }
+    const BulletData* Bullet(int id) const { return ById(bullets.bullets, id); }
+    template <class Row>
+    static const Row* ById(const std::vector<Row>& rows, int id) {
+        for (const Row& r : rows)
+            if (r.id == id) return &r;
+        return nullptr;
     }
 
     uint64_t seed;
