@@ -546,7 +546,11 @@ protected:
                 b.heaviestBase = std::max(b.heaviestBase, strength);
             }
 
-            // the cheapest army at least as strong as the heaviest base
+            // the cheapest army at least as strong as the heaviest base; the first level is won in
+            // two attacks instead (its base outguns what the start pile can field, the first army
+            // thins it out, the barracks refills its places for nothing and the dead stay dead), so
+            // there the first barracks is all the army it needs
+            const double needed = R == 1 ? 0.0 : b.heaviestBase;
             std::vector<std::vector<Way>> ways;
             for (size_t i = 0; i < offer.barracks.size(); ++i)
                 ways.push_back(Ways(offer.barracks[i], R, P, bought[i]));
@@ -562,7 +566,7 @@ protected:
                         cost += w.cost;
                         strength += w.strength;
                     }
-                    if (strength >= b.heaviestBase && (bestCost < 0 || cost.Total() < bestCost)) {
+                    if (strength >= needed && (bestCost < 0 || cost.Total() < bestCost)) {
                         bestCost = cost.Total();
                         best = pick;
                     }

@@ -292,7 +292,7 @@ TEST_F(Content, EveryEnemyBaseIsAWinnableLevelObject) {
         EXPECT_LE(groups->Children().size(), 10u) << where << ": more groups than a level can show";
         const bool firstBase = e.id == firstBaseId;
         if (firstBase) {
-            EXPECT_EQ(groups->Children().size(), 1u) << where << ": the first base teaches one fight";
+            EXPECT_LE(groups->Children().size(), 4u) << where << ": the first base teaches small fights, a camp at a time";
         }
         for (const SceneObject* group : groups->Children()) {
             const std::string at = where + ": group " + group->Name();
@@ -764,11 +764,20 @@ TEST(ContentRun, ShippedGamePlaysHeadless) {
 
 // The first level fought with the shipped content: recruits walk from the base to the enemy
 // base, find and shoot its soldiers over the ground, the last death opens the win point and the
-// commander's touch wins. A wrong layer, collider, muzzle or distance on the way leaves the level
-// unwinnable.
-class FirstLevel : public GameWorld {};
+// commander's touch wins. Its base outguns the first barracks' three recruits: each wave thins
+// it, the dead stay dead, and fresh recruits finish it. A wrong layer, collider, muzzle or
+// distance on the way leaves the level unwinnable.
+class FirstLevel : public GameWorld {
+protected:
+    static size_t EnemiesAlive(MM_LevelManager& level) {
+        size_t alive = 0;
+        for (const SceneObject* group : level.m_EnemyManager_Tra->Children())
+            alive += group->Get<MM_EnemyManager>()->idList.size();
+        return alive;
+    }
+};
 
-TEST_F(FirstLevel, ThreeRecruitsClearTheFirstBaseAndTheCommanderWinsAtItsPoint) {
+TEST_F(FirstLevel, WavesOfThreeRecruitsClearTheFirstBaseAndTheCommanderWinsAtItsPoint) {
     MM_GameManager* gm = nullptr;
     ASSERT_TRUE(RunUntil([&] {
         gm = MM_GameManager::instance;
@@ -778,26 +787,33 @@ TEST_F(FirstLevel, ThreeRecruitsClearTheFirstBaseAndTheCommanderWinsAtItsPoint) 
     MM_LevelManager* level = gm->LevelManager();
     ASSERT_FALSE(level->IsGameWin()) << "the first base is won before a shot";
 
-    // Three of the first recruit kind standing at home, as a barracks leaves them.
+    // Waves of three of the first recruit kind, standing at home as a barracks leaves them.
     const SoldierData* recruit = UI_Config::GetSoldierData(101);
     ASSERT_NE(recruit, nullptr);
     const Template* t = UI_Config::LoadObj(recruit->prefab);
     ASSERT_NE(t, nullptr) << recruit->prefab;
     MM_GameTra* anchors = Find<MM_GameTra>();
-    for (int i = 0; i < 3; ++i) {
-        const glm::vec3 home(-2.0f + 2.0f * i, 0.0f, 4.0f);
-        SceneObject* o = Scene().Instantiate(*t, anchors->m_PlayerSoldier_Tra.Get());
-        o->SetPosition(home);
-        o->Get<MM_PlayerSoldier>()->Init(*recruit, home, home, 0, i, false);
+    int waves = 0;
+    while (!level->IsGameWin()) {
+        ASSERT_LT(waves, 6) << "six waves of recruits did not clear the first base; enemies alive: "
+                            << EnemiesAlive(*level);
+        ++waves;
+        for (int i = 0; i < 3; ++i) {
+            const glm::vec3 home(-2.0f + 2.0f * i, 0.0f, 4.0f);
+            SceneObject* o = Scene().Instantiate(*t, anchors->m_PlayerSoldier_Tra.Get());
+            o->SetPosition(home);
+            o->Get<MM_PlayerSoldier>()->Init(*recruit, home, home, 0, i, false);
+        }
+        Seconds(1);
+        const size_t aliveBefore = EnemiesAlive(*level);
+        gm->OnGoAttack();
+        ASSERT_EQ(anchors->m_GoAttack_Tra->Children().size(), 3u) << "wave " << waves << " did not set out";
+        ASSERT_TRUE(RunUntil([&] { return level->IsGameWin() || anchors->m_GoAttack_Tra->ChildCount() == 0; }, 120))
+            << "wave " << waves << " neither won nor fell; enemies alive: " << EnemiesAlive(*level);
+        EXPECT_LT(EnemiesAlive(*level), aliveBefore) << "wave " << waves << " killed nobody";
+        Seconds(1);
     }
-    Seconds(1);
-    gm->OnGoAttack();
-    ASSERT_EQ(anchors->m_GoAttack_Tra->Children().size(), 3u) << "the recruits did not set out";
-
-    ASSERT_TRUE(RunUntil([&] { return level->IsGameWin(); }, 90))
-        << "the recruits did not clear the first base; enemies alive: "
-        << level->m_EnemyManager_Tra->Children().at(0)->Get<MM_EnemyManager>()->idList.size()
-        << ", recruits left: " << anchors->m_GoAttack_Tra->Children().size();
+    EXPECT_GE(waves, 2) << "three recruits take the whole first base: it teaches no rebuilding";
 
     // After the win point's camera show, the commander walks onto the point.
     ASSERT_TRUE(RunUntil([&] { return gm->gameState == GameState::Playing; }, 20));
@@ -816,8 +832,10 @@ TEST_F(FirstLevel, ThreeRecruitsClearTheFirstBaseAndTheCommanderWinsAtItsPoint) 
 namespace {
 
 // The first level as a new player plays it, on the shipped base: empty the start pile, build the
-// first barracks with it, turn the gems into gold at the exchange, buy a place, let the
-// barracks staff its places, send the army from the pad and walk onto the open win point.
+// first barracks with it and level the commander, let the barracks staff its places and send the
+// army from the pad; it thins the enemy base out and falls. The gold its kills dropped buys a
+// place of the second row, the barracks staffs four places, the second attack clears the base
+// and the commander walks onto the open win point.
 class FreshSave : public GameWorld {
 protected:
     // The commander steps onto a spot and stands still there.
@@ -830,7 +848,7 @@ protected:
     }
 };
 
-TEST_F(FreshSave, TheStartGoldBuildsTheFirstBarracksWhoseRecruitsWinTheFirstLevel) {
+TEST_F(FreshSave, TheStartGoldBuildsTheFirstBarracksAndItsSecondAttackWinsTheFirstLevel) {
     MM_GameManager* gm = nullptr;
     ASSERT_TRUE(RunUntil([&] {
         gm = MM_GameManager::instance;
@@ -904,7 +922,32 @@ TEST_F(FreshSave, TheStartGoldBuildsTheFirstBarracksWhoseRecruitsWinTheFirstLeve
     ASSERT_TRUE(gm->isAttack) << "the attack button did not send the army";
 
     MM_LevelManager* level = gm->LevelManager();
-    ASSERT_TRUE(RunUntil([&] { return level->IsGameWin(); }, 120)) << "the recruits did not clear the first base";
+    ASSERT_TRUE(RunUntil([&] { return level->IsGameWin() || anchors->m_GoAttack_Tra->ChildCount() == 0; }, 120))
+        << "the first attack neither won nor fell";
+    ASSERT_FALSE(level->IsGameWin()) << "three recruits took the whole first base: it teaches no rebuilding";
+
+    // The kills' gold, picked up where it fell.
+    std::vector<glm::vec3> drops;
+    for (const SceneObject* piece : anchors->m_Gold_Tra->Children()) drops.push_back(piece->Position());
+    ASSERT_FALSE(drops.empty()) << "the kills dropped no gold";
+    for (const glm::vec3& at : drops) {
+        gm->m_Player_Obj->SetPosition({at.x, 0.0f, at.z});
+        Frames(6);
+    }
+    ASSERT_TRUE(RunUntil([&] { return UserData::GetGold(1) >= place->unlockGold; }, 10))
+        << "picked up " << UserData::GetGold(1) << " gold of the " << drops.size() << " pieces dropped";
+    StandAt(place->subGoldCollider->Object());
+    ASSERT_TRUE(RunUntil([&] { return place->isUnlock; }, 20)) << "the place was not bought; gold " << UserData::GetGold(1);
+    ASSERT_TRUE(RunUntil([&] { return anchors->m_PlayerSoldier_Tra->ChildCount() == 4; }, 40))
+        << "the barracks made " << anchors->m_PlayerSoldier_Tra->ChildCount() << " of 4 recruits";
+    Seconds(4);
+
+    StandAt(MM_StartAttack::instance->Object());
+    ASSERT_TRUE(RunUntil([&] { return hud->m_StartAttack_Obj->ActiveInHierarchy(); }, 3))
+        << "the pad does not offer the second attack";
+    Tap(*hud->m_StartAttack_Obj);
+    ASSERT_TRUE(gm->isAttack) << "the attack button did not send the second army";
+    ASSERT_TRUE(RunUntil([&] { return level->IsGameWin(); }, 120)) << "the second attack did not clear the first base";
     ASSERT_TRUE(RunUntil([&] { return gm->gameState == GameState::Playing; }, 20));
     gm->m_Player_Obj->SetPosition(level->m_GameWin_Obj->Position() - glm::vec3(0, 0, 3.0f));
     for (int step = 0; step < 60 && gm->gameState != GameState::Result; ++step) {

@@ -121,15 +121,16 @@ TEST_F(Scenario, WalkingIntoTheOpenWinPointWinsTheLevelAndTheNextLevelIsBuiltOnc
 
 TEST_F(Scenario, AStageWinMovesToTheNextBaseWithOneLevelObjectAndOneCommander) {
     Shutdown();
-    options.save = {SavedInt("recentlevel", 2)};
+    // the first level of more than one base
+    options.save = {SavedInt("recentlevel", 3)};
     Boot();
     ASSERT_TRUE(WaitForPlay());
-    ASSERT_EQ(Gm().curLevel, 2);
+    ASSERT_EQ(Gm().curLevel, 3);
     ASSERT_GE(Gm().enemyIDs.size(), 2u);
     KillEveryEnemy();
     ASSERT_TRUE(RunUntil([&] { return !MM_CameraMove::instance->isMove; }, 20));
     Gm().OnGame_Win();
-    EXPECT_EQ(UserData::GetRecentLevelEnemyID(2), 1);
+    EXPECT_EQ(UserData::GetRecentLevelEnemyID(3), 1);
     ASSERT_TRUE(RunUntil([&] { return Gm().curEnemyID == 1 && Gm().gameState == GameState::Playing; }, 15));
     // The transition panel reopens the HUD, which builds the base and the commander again.
     ASSERT_TRUE(WaitForPlay(20));

@@ -36,9 +36,9 @@ ORDER = 'RrHhMmAaBbTtXW'
 # ---------------------------------------------------------------- the campaign plan
 # (roster, group size, number of bases, boss letter for the last base, explain)
 PLAN = [
-    ("R", 3, 1, None, "Tutorial outpost: three riflemen"),
-    ("RRH", 3, 2, None, "Two camps in the valley"),
-    ("RHTT", 2, 2, None, "The first cannon turret"),
+    ("R", 3, 1, None, "Tutorial outpost: four camps of riflemen"),
+    ("RHH", 5, 1, None, "Heavies hold the valley"),
+    ("RHHTT", 2, 2, None, "The first cannon turret"),
     ("RRHTB", 3, 1, None, "Fortress of brutes; the replay pool starts here"),
     ("RRHTBM", 3, 2, None, "Missile troopers join the line"),
     ("RHHTBMA", 3, 2, None, "Artillery crews roll in"),
@@ -65,17 +65,19 @@ PLAN = [
 
 def target(n):
     """Enemy strength aimed at per level: after the two teaching levels a steady rise that quickens a
-    little, since the army a level's gold buys grows faster than linearly."""
+    little, since the army a level's gold buys grows faster than linearly. The early levels rise from
+    the second one's strength, which takes a first attack's losses and a rebuilt army to beat."""
     if n <= 2:
-        return [60, 150][n - 1]
-    return 260 + 100 * (n - 2) + 1.5 * (n - 2) ** 2
+        return [60, 550][n - 1]
+    return max(260 + 100 * (n - 2) + 1.5 * (n - 2) ** 2, 550 + 65 * (n - 2))
 
 
 # how a level's strength is split over its bases, by number of bases: each camp is clearly harder than
 # the one before, so the first camp's gold goes into more army before the next
 SHARES = {1: [1.0], 2: [0.30, 0.70], 3: [0.18, 0.30, 0.52]}
-# the teaching level splits its camps about evenly
-TEACHING_SHARES = {2: [0.42, 0.58]}
+# the first two-camp level has a stronger first camp: a small first army is beaten there, and the
+# gold it leaves builds the army for both camps
+LEVEL_SHARES = {3: [0.36, 0.64]}
 # levels played in the drawn (second) scene type
 DRAWN_LEVELS = {4, 9, 14, 19, 24}
 
@@ -89,7 +91,7 @@ def compose(unit_f):
             levels.append(([1], explain)); continue
         rng = random.Random(n * 7919)
         pool = list(roster)
-        T = target(n); shares = list(TEACHING_SHARES.get(n, SHARES[nb]))
+        T = target(n); shares = list(LEVEL_SHARES.get(n, SHARES[nb]))
         bossunits = None
         if boss:
             guards = [pool[(j * 3 + 1) % len(pool)] for j in range(gsize - 1)]
@@ -284,7 +286,7 @@ def mesh(prim, color, shadow=None):
 # commander's levels and the gunship cost; every drop grows with the level so the income keeps up
 # with the stations the later levels offer (the campaign test checks the budget level by level).
 GOLD_2_KINDS = set('TtAaBbXW')
-GOLD_RISE = 8.0  # in the teaching levels a drop is twice the first level's at level 1 + GOLD_RISE
+GOLD_RISE = 2.0  # in the teaching levels a drop is twice the first level's at level 1 + GOLD_RISE
 # From level 3 on a drop is GOLD_START times its kind's gold, plus one more every GOLD_STEP levels: the
 # bases there are far stronger than the teaching ones, and so is the army it takes to beat them.
 GOLD_START, GOLD_STEP = 3.0, 6.0
@@ -367,9 +369,19 @@ def build(bid, groups, theme, level, first=False):
             "children": [fort, {"name": "Camps", "children": camps}, {"name": "Enemies", "children": gobjs}, win, winui]}
 
 
+def hand_made_kinds(A):
+    """The groups of the hand-made first base, as kind letters, read from its template."""
+    letter = {tmpl: k for k, (tmpl, _, vet) in KINDS.items() if not vet}
+    base = A.json('Prefabs/Level/Level_1.json')
+    enemies = next(c for c in base['children'] if c['name'] == 'Enemies')
+    return [''.join(letter[s['template'].rsplit('/', 1)[1]] for s in g['children']) for g in enemies['children']]
+
+
+HAND_MADE = {}  # base id -> groups of the hand-made bases, filled by main()
+
+
 def base_kinds(BASES, bid):
-    if bid == 1: return ['RRR']  # the hand-made first base
-    return BASES[bid]
+    return HAND_MADE[bid] if bid in HAND_MADE else BASES[bid]
 
 
 def main():
@@ -379,6 +391,7 @@ def main():
     if not args.curve:
         make_templates(A)  # first: the strength of the new kinds is read from their templates
     stats = Stats(A)
+    HAND_MADE[1] = hand_made_kinds(A)
     BASES, LEVELS = compose(stats.force)
 
     prev = None

@@ -147,10 +147,11 @@ class Scenes(Copy):
 
 class EnemyBases(Copy):
     def test_a_base_the_plan_no_longer_makes_is_removed_but_the_hand_made_one_stays(self):
-        shutil.copy(self.path('Prefabs/Level/Level_55.json'), self.path('Prefabs/Level/Level_56.json'))
+        # a base far past the plan's last one
+        shutil.copy(self.path('Prefabs/Level/Level_2.json'), self.path('Prefabs/Level/Level_99.json'))
         r = run('enemy_bases', '--root', self.root, '--check')
         self.assertEqual(r.returncode, 1)
-        self.assertIn('Level_56.json (removed)', r.stdout)
+        self.assertIn('Level_99.json (removed)', r.stdout)
         self.gen('enemy_bases')
         self.assertTrue(os.path.exists(self.path('Prefabs/Level/Level_1.json')))
         self.assertSameAsCommitted()
