@@ -659,6 +659,10 @@ TEST_F(CampaignGold, EveryLevelCanPayForItsWinAndWhatItBrings) {
             EXPECT_GE(b.listPrice.Total(), 0.9 * road[i - 1].listPrice.Total())
                 << "level " << b.level << " lists much cheaper things than level " << road[i - 1].level;
         }
+        // something dearer comes on offer every few levels, to the end of the campaign
+        size_t still = 0;
+        while (still < i && road[i - still - 1].listPrice.Total() >= b.listPrice.Total()) ++still;
+        EXPECT_LE(still, 3u) << "the price list has not risen for " << still << " levels by level " << b.level;
     }
     EXPECT_GT(road.back().listPrice.Total(), 3 * road.front().listPrice.Total()) << "prices hardly rise";
 }

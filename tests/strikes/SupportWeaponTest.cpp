@@ -205,12 +205,13 @@ TEST_F(SupportWeaponTest, BuyingALevelSwapsTheModelAndOffersTheNext) {
     EXPECT_EQ(gunships, 1) << "the old model is gone";
     EXPECT_TRUE(Ship()->isUnlock);
     EXPECT_TRUE(Ship()->m_Collider_Obj->ActiveSelf());
-    // Level 2 needs campaign level 10 and commander level 5: nothing more is offered on level 9.
+    // Level 2 needs a later campaign level and a higher commander: nothing more is offered here.
+    ASSERT_GT(Ship()->unlockLevels.at(1), campaignLevel);
     for (const auto& zone : Ship()->m_UnlockCollider_Objs) EXPECT_FALSE(zone->ActiveSelf());
 
-    // On level 10 the next zone is offered, and paying it brings the level-2 model in.
-    UserData::SetRecentLevel(10);
-    UserData::SetPlayerLevel(5);
+    // From its campaign level the next zone is offered, and paying it brings the level-2 model in.
+    UserData::SetRecentLevel(Ship()->unlockLevels.at(1));
+    UserData::SetPlayerLevel(Ship()->unlockPlayerLevels.at(1));
     UserData::SetUnlockProgress("SupportWeapon1", Ship()->unlockGolds[1]);
     Ship()->Init();
     EXPECT_EQ(Ship()->CurLevel(), 2);

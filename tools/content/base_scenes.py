@@ -156,16 +156,16 @@ SCHEDULE = {
     "SoldierPos_1": {"MM_SoldierPos_Manager": {"unlockGameLevelList": [1, 1, 2], "unlockPlayerLevelList": [1, 1, 1]}},
     "Barracks_2": {"MM_CreateSoldier": {"unlockLevels": [2, 3, 4], "unlockPlayerLevels": [1, 1, 2],
                                         "unlockGolds": [15, 30, 50]}},
-    "SoldierPos_2": {"MM_SoldierPos_Manager": {"unlockGameLevelList": [2, 3, 4], "unlockPlayerLevelList": [1, 1, 1]}},
+    "SoldierPos_2": {"MM_SoldierPos_Manager": {"unlockGameLevelList": [2, 3, 8], "unlockPlayerLevelList": [1, 1, 1]}},
     "ChangeGold": {"MM_ChangeGold": {"unlockLevel": 3, "unlockPlayerLevel": 2}},
     "Riding": {"MM_Riding": {"unlockLevel": 3, "unlockPlayerLevel": 2, "unlockGold": 15}},
-    "UpgradeSoldier": {"MM_UpgradeSoldier": {"unlockLevels": [4, 6, 9, 13], "unlockPlayerLevels": [2, 3, 5, 7],
+    "UpgradeSoldier": {"MM_UpgradeSoldier": {"unlockLevels": [4, 6, 11, 18], "unlockPlayerLevels": [2, 3, 5, 7],
                                              "unlockGolds": [15, 30, 50, 80]}},
-    "Barracks_3": {"MM_CreateSoldier": {"unlockLevels": [5, 9, 13], "unlockPlayerLevels": [2, 3, 4],
+    "Barracks_3": {"MM_CreateSoldier": {"unlockLevels": [5, 9, 15], "unlockPlayerLevels": [2, 3, 4],
                                         "unlockGolds": [45, 80, 120]}},
-    "SoldierPos_3": {"MM_SoldierPos_Manager": {"unlockGameLevelList": [5, 9, 13], "unlockPlayerLevelList": [1, 2, 3]}},
+    "SoldierPos_3": {"MM_SoldierPos_Manager": {"unlockGameLevelList": [5, 9, 15], "unlockPlayerLevelList": [1, 2, 3]}},
     "ADsDrawGold": {"MM_ADsDrawGold": {"unlockLevel": 5, "unlockPlayerLevel": 1}},
-    "SupportWeapon": {"MM_SupportWeapon": {"unlockLevels": [6, 10, 15], "unlockPlayerLevels": [3, 5, 7],
+    "SupportWeapon": {"MM_SupportWeapon": {"unlockLevels": [6, 13, 22], "unlockPlayerLevels": [3, 5, 7],
                                            "unlockGolds": [15, 40, 60]}},
     "Nbomb": {"MM_Nbomb": {"unlockLevel": 7, "unlockPlayerLevel": 3}},
 }
@@ -194,7 +194,7 @@ BARRACKS_3_ROOF = "#8E4FD6"
 def third_barracks(bpos, ppos):
     grid = {"template": "Prefabs/Base/SoldierPos_Manager", "name": "SoldierPos_3", "position": [ppos[0], 0, ppos[1]],
             "components": [{"type": "MM_SoldierPos_Manager", "itemID": 2, "itemName": "SoldierPos_Manager_3",
-                            "unlockPlayerLevelList": [1, 2, 3], "unlockGameLevelList": [5, 9, 13],
+                            "unlockPlayerLevelList": [1, 2, 3], "unlockGameLevelList": [5, 9, 15],
                             "unlockPosTraList": ["0/1/2", "3/4/5", "6/7/8"]}],
             "overrides": {}}
     for i in range(9):
@@ -203,7 +203,7 @@ def third_barracks(bpos, ppos):
     b = {"template": "Prefabs/Base/Barracks", "name": "Barracks_3", "position": [bpos[0], 0, bpos[1]],
          "components": [{"type": "MM_CreateSoldier", "itemID": 3, "itemName": "CreateSoldier_3", "isStartShow": False,
                          "m_SoldierPosManager_Tra": "@SceneTra/SoldierPos_3",
-                         "unlockLevels": [5, 9, 13], "unlockPlayerLevels": [2, 3, 4],
+                         "unlockLevels": [5, 9, 15], "unlockPlayerLevels": [2, 3, 4],
                          "unlockGolds": [45, 80, 120], "createSoldierIDs": [121, 122, 123], "createInterval": 4.5,
                          "m_Upgrade_Obj": "@SceneTra/UpgradeSoldier"}],
          "overrides": {"Model_%d/Roof#MeshRenderer" % i: {"color": BARRACKS_3_ROOF} for i in range(3)}}

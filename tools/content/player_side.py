@@ -209,7 +209,7 @@ def generate_tables():
     levels = [  # level, unlockLevel, goldType, price, foot, riding
         # paid in the second gold kind from the first level on: the start pile's Gold_2 buys the first
         (1, 1, 2, 5, 1, 6), (2, 2, 2, 8, 2, 7), (3, 3, 2, 12, 3, 8), (4, 5, 2, 16, 4, 9), (5, 7, 2, 22, 5, 10),
-        (6, 9, 2, 28, 11, 16), (7, 11, 2, 35, 12, 17), (8, 13, 2, 42, 13, 18), (9, 15, 2, 50, 14, 19), (10, 17, 2, 60, 15, 20)]
+        (6, 10, 2, 28, 11, 16), (7, 13, 2, 35, 12, 17), (8, 17, 2, 42, 13, 18), (9, 21, 2, 50, 14, 19), (10, 24, 2, 60, 15, 20)]
     out = ['{', '  "levelDatas": [']
     for n, (lv, ul, gt, price, foot, ride) in enumerate(levels):
         out.append(row({"level": lv, "unlockLevel": ul, "unlockGoldType": gt, "unlockGold": price, "soldierID": foot, "ridingID": ride,
