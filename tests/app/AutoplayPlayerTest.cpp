@@ -232,11 +232,7 @@ TEST_F(AutoplayPlayer, APressLostUnderAVideoIsMadeAgainAndTheMountRidesIntoTheWi
 
     MM_LevelManager* level = gm->LevelManager();
     ASSERT_NE(level, nullptr);
-    for (platform::SceneObject* c : level->m_EnemyManager_Tra->Children())
-        if (MM_EnemyManager* group = c->Get<MM_EnemyManager>()) {
-            const std::vector<int> ids = group->idList;
-            for (int id : ids) group->OnEnemySoldierDeath(id);
-        }
+    KillEveryEnemy();
     platform::BoxCollider* winBox = level->m_GameWin_Obj->Get<platform::BoxCollider>();
     ASSERT_TRUE(RunUntil([&] { return winBox->Enabled(); }, 5)) << "the win point did not open";
     // The camera's look at the opened win point pauses play; the video comes after it.

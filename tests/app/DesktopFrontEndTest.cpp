@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,17 @@ WindowEvent Event(Type type, float x = 0, float y = 0, int touches = 0) {
     e.position = {x, y};
     e.touchCount = touches;
     return e;
+}
+
+// The real window as CI has it: the offscreen video driver and the dummy sound card. Null, with
+// `error` saying why, when no window can be had.
+std::unique_ptr<DesktopFrontEnd> OffscreenFrontEnd(std::string& error) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    FrontEndOptions options;
+    options.vsync = false;
+    options.assetDirectory = GARRISON_ASSET_DIR;
+    return DesktopFrontEnd::Create(options, error);
 }
 
 // Counts the pauses the app sends to the scene's behaviours.
@@ -110,8 +122,6 @@ TEST_F(FrontEndEvents, QuitEndsTheLoopAfterTheEventsBeforeIt) {
 
 // The real window on the offscreen driver: SDL events in, a drawn frame out.
 TEST(FrontEndWindow, RunsFramesFromWindowEventsAndHandsEverythingBack) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::Platform p{platform::Platform::Options{}};
     platform::SceneObject* eye = p.Scene().CreateObject("Camera");
     eye->SetPosition({0, 5, -5});
@@ -119,11 +129,8 @@ TEST(FrontEndWindow, RunsFramesFromWindowEventsAndHandsEverythingBack) {
     eye->Add<platform::Camera>();
     p.Scene().CreateObject("Box")->Add<platform::MeshRenderer>();
 
-    FrontEndOptions options;
-    options.vsync = false;
-    options.assetDirectory = GARRISON_ASSET_DIR;
     std::string error;
-    auto frontEnd = DesktopFrontEnd::Create(options, error);
+    auto frontEnd = OffscreenFrontEnd(error);
     ASSERT_NE(frontEnd, nullptr) << error;
     frontEnd->Attach(p);
     EXPECT_EQ(p.Ui().Fit().windowWidth, 540);
@@ -172,14 +179,9 @@ TEST(FrontEndWindow, RunsFramesFromWindowEventsAndHandsEverythingBack) {
 // The sound switch and a video's silence must reach what the player hears: the mixer's output
 // for a sound already playing, not only the engine's volume number.
 TEST(FrontEndWindow, TheSoundSwitchAndAVideoSilenceTheMixer) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::Platform p{platform::Platform::Options{}};
-    FrontEndOptions options;
-    options.vsync = false;
-    options.assetDirectory = GARRISON_ASSET_DIR;
     std::string error;
-    auto frontEnd = DesktopFrontEnd::Create(options, error);
+    auto frontEnd = OffscreenFrontEnd(error);
     ASSERT_NE(frontEnd, nullptr) << error;
     frontEnd->Attach(p);
     ASSERT_FALSE(frontEnd->Audio().IsSilent());

@@ -27,6 +27,7 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
+#include "support/TestPlatform.h"
 
 using namespace platform;
 
@@ -43,13 +44,8 @@ protected:
     void TearDown() override { Shutdown(); }
 
     void Boot(uint64_t seed) {
-        Platform::Options options;
-        options.assetRoot = GARRISON_ASSET_DIR;
-        options.seed = seed;
-        p = std::make_unique<Platform>(options);
-        RegisterAppBehaviours();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenPlatform(p, GARRISON_ASSET_DIR, seed, "", ""));
         std::string error;
-        ASSERT_TRUE(p->LoadProjectSettings(error)) << error;
         p->SetAds(std::make_unique<LocalAdNetwork>(p->AdSettings(), p->Rng()));
         finger = std::make_unique<ScriptedInput>(p->Scene());
         p->Input().SetSource(finger.get());
@@ -90,13 +86,7 @@ protected:
     }
 
     // The centre of an interface element in window pixels.
-    glm::vec2 WindowCentre(const SceneObject& element) {
-        p->Ui().Layout();
-        const auto corners = element.Get<UiRect>()->WorldCorners();
-        glm::vec2 sum(0.0f);
-        for (const glm::vec3& c : corners) sum += glm::vec2(c);
-        return p->Ui().ReferenceToWindow(sum / 4.0f);
-    }
+    glm::vec2 WindowCentre(const SceneObject& element) { return testsupport::WindowCentre(*p, element); }
     void Tap(const SceneObject& element) {
         const glm::vec2 at = WindowCentre(element);
         finger->Tap(at.x, at.y);

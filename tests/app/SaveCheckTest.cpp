@@ -23,6 +23,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/services/MemoryPrefs.h"
 #include "platform/services/SqlitePrefs.h"
+#include "support/HeadlessGame.h"
 #include "support/TempDir.h"
 #include "app/GameRun.h"
 #include "units/MM_EnemyManager.h"
@@ -179,12 +180,7 @@ TEST(SaveChecker, ADamagedStoreFailsItsIntegrityCheckAndIsLeftAsItWas) {
 // A dead enemy brought back by a fault of the game is caught on the running game.
 TEST(SaveChecker, AnEnemySavedDeadButStandingIsNamed) {
     testsupport::TempDir dir;
-    AppOptions options;
-    options.headless = true;
-    options.assetDir = GARRISON_ASSET_DIR;
-    options.dataDir = dir.Path().string();
-    options.seed = 1;
-    GameApp app(options);
+    GameApp app(testsupport::HeadlessGame(dir.Path(), 1));
     std::string error;
     ASSERT_TRUE(app.Boot(error)) << error;
     app.RunFrames(SaveCheck::kFrames);
@@ -205,13 +201,18 @@ TEST(SaveChecker, AnEnemySavedDeadButStandingIsNamed) {
     EXPECT_TRUE(SaveCheck::CheckGame().empty());
 }
 
-// Earned less spent is what he carries plus what lies on the ground.
-int LedgerOff(const nlohmann::json& prefs, int type, int& held) {
-    auto intOf = [&](const std::string& key) { return prefs.contains(key) ? prefs[key].get<int>() : 0; };
-    const std::string points =
-        prefs.contains("FallGoldPos_" + std::to_string(type)) ? prefs["FallGoldPos_" + std::to_string(type)].get<std::string>() : "";
-    held = intOf("Gold_" + std::to_string(type)) + static_cast<int>(UserData::DecodePoints(points).size());
+// Earned less spent is what he carries plus what lies on the ground: how far a save is off
+// that, for gold `type`, with `held` set to the carried and fallen pieces.
+int LedgerOff(const std::function<int(const std::string&)>& intOf,
+              const std::function<std::string(const std::string&)>& stringOf, int type, int& held) {
+    const std::string n = std::to_string(type);
+    held = intOf("Gold_" + n) + static_cast<int>(UserData::DecodePoints(stringOf("FallGoldPos_" + n)).size());
     return intOf(GoldLedger::EarnedKey(type)) - intOf(GoldLedger::SpentKey(type)) - held;
+}
+int LedgerOff(const nlohmann::json& prefs, int type, int& held) {
+    return LedgerOff([&](const std::string& key) { return prefs.contains(key) ? prefs[key].get<int>() : 0; },
+                     [&](const std::string& key) { return prefs.contains(key) ? prefs[key].get<std::string>() : ""; },
+                     type, held);
 }
 
 TEST(SaveChecker, TheLedgerStaysExactThroughARealRunAndTheSavePasses) {
@@ -287,12 +288,11 @@ private:
         if (depth > 0) return;
         ++commits;
         for (int type = 1; type <= 2; ++type) {
-            const std::string n = std::to_string(type);
-            const int held = store.GetInt("Gold_" + n) +
-                             static_cast<int>(UserData::DecodePoints(store.GetString("FallGoldPos_" + n, "")).size());
-            const int off = store.GetInt(GoldLedger::EarnedKey(type)) - store.GetInt(GoldLedger::SpentKey(type)) - held;
+            int held = 0;
+            const int off = LedgerOff([&](const std::string& k) { return store.GetInt(k); },
+                                      [&](const std::string& k) { return store.GetString(k, ""); }, type, held);
             if (off != 0 && firstFault.empty())
-                firstFault = "Gold_" + n + " off by " + std::to_string(off) + " after writing " + key + " (commit " +
+                firstFault = "Gold_" + std::to_string(type) + " off by " + std::to_string(off) + " after writing " + key + " (commit " +
                              std::to_string(commits) + ")";
         }
     }
@@ -303,11 +303,7 @@ private:
 
 TEST(SaveChecker, AKillAtAnyCommitOfARealRunLeavesTheLedgerExact) {
     testsupport::TempDir dir;
-    AppOptions options;
-    options.headless = true;
-    options.assetDir = GARRISON_ASSET_DIR;
-    options.dataDir = dir.Path().string();
-    options.seed = 4;
+    AppOptions options = testsupport::HeadlessGame(dir.Path(), 4);
     options.autoplay = true;
     GameApp app(options);
     std::string error;

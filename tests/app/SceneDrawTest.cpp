@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/GameRun.h"
+#include "app/Picture.h"
 #include "data/LevelData.h"
 #include "data/StaticData.h"
 #include "data/UI_Config.h"
@@ -102,37 +102,11 @@ TEST_F(SceneDraw, WinsPastTheTablePlayEveryLevelSceneTheDrawCanReach) {
 
 // ---------------------------------------------------------------- each base scene on screen
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    Rgb At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-};
-
-Picture ReadPicture(const fs::path& png) {
-    Picture p;
-    int channels = 0;
-    if (unsigned char* pixels = stbi_load(png.string().c_str(), &p.width, &p.height, &channels, 4)) {
-        p.rgba.assign(pixels, pixels + static_cast<size_t>(p.width) * p.height * 4);
-        stbi_image_free(pixels);
-    }
-    return p;
-}
-
 // Colours (4 bits a channel) that cover at least `minPixels` of the rows y0..y1.
 int DistinctColours(const Picture& p, int y0, int y1, int minPixels) {
     std::map<int, int> counts;
     for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const Rgb c = p.At(x, y);
-            ++counts[(c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4)];
-        }
+        for (int x = 0; x < p.width; ++x) ++counts[ColourKey(p.At(x, y))];
     int distinct = 0;
     for (const auto& [colour, n] : counts) distinct += n >= minPixels ? 1 : 0;
     return distinct;
@@ -147,21 +121,6 @@ double Differs(const Picture& a, const Picture& b, int y0, int y1) {
             differ += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60 ? 1 : 0;
         }
     return static_cast<double>(differ) / (static_cast<double>(a.width) * (y1 - y0));
-}
-
-// Screen canvases of the start scene switched off: the same frame without the interface.
-void DisableScreenCanvases(json& node) {
-    if (node.is_array()) {
-        for (json& child : node) DisableScreenCanvases(child);
-        return;
-    }
-    if (!node.is_object()) return;
-    if (node.contains("components") && node["components"].is_array())
-        for (json& c : node["components"])
-            if (c.value(c.contains("class") ? "class" : "type", json("")) == "UiCanvas" &&
-                c.value("mode", 0) == 0)
-                c["enabled"] = false;
-    if (node.contains("children")) DisableScreenCanvases(node["children"]);
 }
 
 // The game binary with the offscreen driver, a save seeded at a level of each base scene with

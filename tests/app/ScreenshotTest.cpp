@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "app/GameRun.h"
+#include "app/Picture.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -23,19 +23,6 @@ namespace {
 
 using Result = GameRun;
 std::string ReadFile(const fs::path& p) { return GameRun::ReadFile(p); }
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    Rgb At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-};
 
 // Image pixels of a rectangle given in the 1080x1920 reference canvas (a 540x960 picture is half).
 struct Area {
@@ -47,15 +34,13 @@ bool Near(Rgb a, Rgb b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
-// Colours that cover at least `minPixels` of the pixels selected, counted at 4 bits a channel
-// (so anti-aliased edges and lighting steps do not count as colours of their own).
+// Colours that cover at least `minPixels` of the pixels selected.
 int DistinctColours(const Picture& p, int minPixels, const std::vector<bool>* mask = nullptr) {
     std::map<int, int> counts;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             if (mask && !(*mask)[static_cast<size_t>(y) * p.width + x]) continue;
-            const Rgb c = p.At(x, y);
-            ++counts[(c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4)];
+            ++counts[ColourKey(p.At(x, y))];
         }
     int distinct = 0;
     for (const auto& [colour, n] : counts) distinct += n >= minPixels ? 1 : 0;
@@ -66,10 +51,7 @@ double LargestColourShare(const Picture& p) {
     std::map<int, int> counts;
     int most = 0;
     for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const Rgb c = p.At(x, y);
-            most = std::max(most, ++counts[(c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4)]);
-        }
+        for (int x = 0; x < p.width; ++x) most = std::max(most, ++counts[ColourKey(p.At(x, y))]);
     return static_cast<double>(most) / (static_cast<double>(p.width) * p.height);
 }
 
@@ -116,15 +98,9 @@ protected:
         return GameRun::Start(dir, args, "SDL_VIDEODRIVER=" + videoDriver + " SDL_AUDIODRIVER=dummy");
     }
     // The picture a run wrote, or an empty one (and a failure) when it wrote none.
-    static Picture ReadPicture(const fs::path& png, const std::string& name) {
-        Picture p;
-        int channels = 0;
-        unsigned char* data = stbi_load(png.string().c_str(), &p.width, &p.height, &channels, 4);
-        EXPECT_NE(data, nullptr) << name << ": no readable PNG at " << png;
-        if (data) {
-            p.rgba.assign(data, data + static_cast<size_t>(p.width) * p.height * 4);
-            stbi_image_free(data);
-        }
+    static Picture ReadShot(const fs::path& png, const std::string& name) {
+        Picture p = ReadPicture(png);
+        EXPECT_FALSE(p.rgba.empty()) << name << ": no readable PNG at " << png;
         return p;
     }
     // Renders a scene into name.png: 30 frames at 540x960, a fresh save store each time.
@@ -135,7 +111,7 @@ protected:
         if (!assets.empty()) args += " --assets " + assets;
         const Result r = Run(args);
         EXPECT_EQ(r.code, 0) << name << ": " << r.err;
-        return ReadPicture(png, name);
+        return ReadShot(png, name);
     }
     fs::path CopyAssets(const std::string& name) {
         const fs::path copy = dir / name;
@@ -223,21 +199,6 @@ TEST_F(Screenshot, TheSandboxShowsItsWorldItsInterfaceAndText) {
     EXPECT_GT(spread, 200) << "across the width of a line of text, not a dot";
 }
 
-// Screen canvases left in place but switched off: the game runs as before, nothing of its
-// interface is drawn.
-void DisableScreenCanvases(json& node) {
-    if (node.is_array()) {
-        for (json& child : node) DisableScreenCanvases(child);
-        return;
-    }
-    if (!node.is_object()) return;
-    if (node.contains("components") && node["components"].is_array())
-        for (json& c : node["components"])
-            if (c.value(c.contains("class") ? "class" : "type", json("")) == "UiCanvas" && c.value("mode", 0) == 0)
-                c["enabled"] = false;
-    if (node.contains("children")) DisableScreenCanvases(node["children"]);
-}
-
 // What the interface adds to a rectangle of the picture, against the same frame without it.
 struct AreaLook {
     double covered = 0;  // share of pixels the interface changed
@@ -277,7 +238,7 @@ TEST_F(Screenshot, TheHudInPlayDrawsTheGoldCountersAndTheLevelBar) {
         const Result r = Run("--screenshot " + png.string() + " --frames 400 --size 540x960 --seed 5 --assets " +
                              assets + " --data-dir " + (dir / ("data-" + name)).string());
         EXPECT_EQ(r.code, 0) << name << ": " << r.err;
-        return ReadPicture(png, name);
+        return ReadShot(png, name);
     };
     const Picture full = shoot("hud", GARRISON_ASSET_DIR);
     const fs::path noUi = CopyAssets("assets-no-ui");

@@ -48,11 +48,7 @@ protected:
         App().SetDeviceLanguage(language);
     }
 
-    void Write(const std::string& relative, const std::string& text) {
-        const auto path = root / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void Write(const std::string& relative, const std::string& text) { testsupport::WriteFile(root, relative, text); }
     void Remove(const std::string& relative) { std::filesystem::remove(root / relative); }
 
     void WriteValidContent() {

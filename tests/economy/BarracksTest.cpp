@@ -80,10 +80,7 @@ TEST_F(Barracks, ThresholdsDecideWhatTheFirstLevelShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Boot();
-        UserData::SetRecentLevel(c.recentLevel);
-        UserData::SetPlayerLevel(c.playerLevel);
-        NewBase();
+        NewBaseAt(c.recentLevel, c.playerLevel);
         BarracksSpec spec;
         spec.levels = {2, 2};
         spec.playerLevels = {3, 3};

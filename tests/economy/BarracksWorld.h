@@ -17,19 +17,10 @@ class BarracksWorld : public FlowWorld {
 protected:
     BarracksWorld() {
         // Soldier 4 is the stronger kind a raised barracks makes; three commander levels.
-        Write("Config/SoldierConfig.json", R"({"soldiers": [
-            {"id": 1, "blood": 100, "moveSpeed": 5, "attackScope": 8, "attackInterval": 0.5,
-             "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Commander"},
-            {"id": 2, "blood": 50, "moveSpeed": 4, "attackScope": 6, "attackInterval": 1,
-             "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Soldier"},
-            {"id": 3, "blood": 150, "moveSpeed": 7, "attackScope": 8, "attackInterval": 0.5,
-             "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Rider"},
+        Write("Config/SoldierConfig.json", std::string(R"({"soldiers": [)") + kSoldierRows + R"(,
             {"id": 4, "blood": 90, "moveSpeed": 4, "attackScope": 6, "attackInterval": 1,
              "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Soldier"}]})");
-        Write("Config/PlayerLevelConfig.json", R"({"levelDatas": [
-            {"level": 1, "unlockLevel": 1, "unlockGoldType": 1, "unlockGold": 20, "soldierID": 1, "ridingID": 3},
-            {"level": 2, "unlockLevel": 1, "unlockGoldType": 1, "unlockGold": 20, "soldierID": 1, "ridingID": 3},
-            {"level": 3, "unlockLevel": 1, "unlockGoldType": 1, "unlockGold": 20, "soldierID": 1, "ridingID": 3}]})");
+        Write("Config/PlayerLevelConfig.json", PlayerLevels(3));
     }
 
     struct PosSpec {
@@ -57,6 +48,13 @@ protected:
     platform::SceneObject* base = nullptr;
 
     void NewBase() { base = p->Scene().CreateObject("Base"); }
+    // A fresh boot with the player at these campaign and commander levels, and a new base.
+    void NewBaseAt(int recentLevel, int playerLevel) {
+        Boot();
+        UserData::SetRecentLevel(recentLevel);
+        UserData::SetPlayerLevel(playerLevel);
+        NewBase();
+    }
 
     MM_SoldierPos_Manager* AddManager(int itemID, const std::vector<PosSpec>& positions,
                                       const std::vector<TierSpec>& tiers, const std::string& name = "") {

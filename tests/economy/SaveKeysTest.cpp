@@ -125,12 +125,7 @@ protected:
         return RunUntil(done, 40);
     }
     void KillEveryEnemyAndWin() {
-        MM_LevelManager* level = MM_GameManager::instance->LevelManager();
-        for (platform::SceneObject* c : level->m_EnemyManager_Tra->Children())
-            if (MM_EnemyManager* g = c->Get<MM_EnemyManager>()) {
-                const std::vector<int> ids = g->idList;
-                for (int id : ids) g->OnEnemySoldierDeath(id);
-            }
+        KillEveryEnemy();
         MM_GameManager::instance->OnGame_Win();
     }
     // The keys of the barracks and their positions (the analytics' once-only guards and the other

@@ -25,10 +25,7 @@ TEST_F(SoldierPos, TiersAreOfferedInOrderUpToTheHighestOneWhoseThresholdsHold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Boot();
-        UserData::SetRecentLevel(c.recentLevel);
-        UserData::SetPlayerLevel(c.playerLevel);
-        NewBase();
+        NewBaseAt(c.recentLevel, c.playerLevel);
         MM_SoldierPos_Manager* m =
             AddManager(0, {{}, {}, {}, {}, {}, {}}, {{0, 1, "0/1"}, {3, 1, "2"}, {0, 2, "4/3"}});
         Enable();

@@ -23,15 +23,7 @@ protected:
         ASSERT_TRUE(WaitForPlay());
     }
     bool WaitForPlay() {
-        return RunUntil(
-            [] {
-                MM_GameManager* gm = MM_GameManager::instance;
-                return gm && gm->LevelManager() && gm->LevelManager()->IsStarted() && gm->m_Player_Obj &&
-                       gm->gameState == GameState::Playing && UI_Main::instance &&
-                       UI_Main::instance->Object().ActiveInHierarchy() && MM_CameraMove::instance &&
-                       !MM_CameraMove::instance->isMove;
-            },
-            20);
+        return RunUntil(PlayIsOn, 20);
     }
     MM_Player* Player() { return MM_Player::instance; }
 

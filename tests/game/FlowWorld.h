@@ -5,10 +5,8 @@
 // and the pass-level scene. No panels: the panel calls find no panel manager and do nothing.
 // Enemy soldiers are plain objects; tests kill them through their group.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +14,6 @@
 
 #include <glm/glm.hpp>
 
-#include "app/AppBehaviours.h"
 #include "data/StaticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
@@ -31,6 +28,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/services/MemoryPrefs.h"
 #include "platform/services/RecordingAnalytics.h"
+#include "support/TempDir.h"
+#include "support/TestPlatform.h"
 #include "units/MM_EnemyManager.h"
 #include "units/MM_Player.h"
 
@@ -54,39 +53,20 @@ protected:
     static constexpr double kFrame = 1.0 / 60.0;
 
     FlowWorld() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = std::filesystem::temp_directory_path() /
-               ("garrison-flow-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        const std::filesystem::path real = GARRISON_ASSET_DIR;
-        for (const char* dir : {"Settings", "Language", "Sprites"})
-            std::filesystem::copy(real / dir, root / dir, std::filesystem::copy_options::recursive);
+        for (const char* folder : {"Settings", "Language", "Sprites"}) dir.CopyAssets(folder);
         WriteContent();
     }
-    ~FlowWorld() override {
-        Shutdown();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    ~FlowWorld() override { Shutdown(); }
 
     void SetUp() override { Boot(); }
 
     void Boot(const std::vector<platform::PrefsEntry>& save = {}) {
         Shutdown();
-        platform::Platform::Options po;
-        po.assetRoot = root;
-        po.seed = 7;
-        p = std::make_unique<platform::Platform>(po);
-        p->App().SetToday("2024-03-07");
-        p->App().SetDeviceLanguage("English");
-        RegisterAppBehaviours();
-        std::string error;
-        ASSERT_TRUE(p->LoadProjectSettings(error)) << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenPlatform(p, root, 7));
         auto store = std::make_unique<platform::MemoryPrefs>();
         for (const platform::PrefsEntry& e : save) store->Put(e);
         p->SetPrefs(std::move(store));
+        std::string error;
         ASSERT_TRUE(p->Scene().LoadStartScene("Flow", error)) << error;
         ASSERT_TRUE(UI_Config::loadError.empty()) << UI_Config::loadError;
         Frames(1);  // start steps: the gold pools are registered
@@ -190,10 +170,24 @@ protected:
         return out;
     }
 
-    void Write(const std::string& relative, const std::string& text) {
-        const auto path = root / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+    void Write(const std::string& relative, const std::string& text) { testsupport::WriteFile(root, relative, text); }
+
+    // The commander, the rifleman and the rider; a fixture that adds kinds lists these first.
+    static constexpr const char* kSoldierRows = R"(
+            {"id": 1, "blood": 100, "moveSpeed": 5, "attackScope": 8, "attackInterval": 0.5,
+             "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Commander"},
+            {"id": 2, "blood": 50, "moveSpeed": 4, "attackScope": 6, "attackInterval": 1,
+             "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Soldier"},
+            {"id": 3, "blood": 150, "moveSpeed": 7, "attackScope": 8, "attackInterval": 0.5,
+             "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Rider"})";
+    // Commander levels 1..count, alike but for their number: each costs 20 and keeps the same units.
+    static std::string PlayerLevels(int count) {
+        std::string rows;
+        for (int level = 1; level <= count; ++level)
+            rows += std::string(level > 1 ? "," : "") + R"(
+            {"level": )" + std::to_string(level) +
+                    R"(, "unlockLevel": 1, "unlockGoldType": 1, "unlockGold": 20, "soldierID": 1, "ridingID": 3})";
+        return R"({"levelDatas": [)" + rows + "]}";
     }
 
     void WriteContent() {
@@ -211,15 +205,8 @@ protected:
             {"id": 1, "type": 0, "eachBulletNum": 1, "deflectionType": 1, "deflection": 0, "bulletID": 1}]})");
         Write("Config/BulletConfig.json", R"({"bullets": [
             {"id": 1, "physicalATK": 10, "speed": 30, "lifeTime": 2, "prefab": "Prefabs/Flow/Effect"}]})");
-        Write("Config/SoldierConfig.json", R"({"soldiers": [
-            {"id": 1, "blood": 100, "moveSpeed": 5, "attackScope": 8, "attackInterval": 0.5,
-             "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Commander"},
-            {"id": 2, "blood": 50, "moveSpeed": 4, "attackScope": 6, "attackInterval": 1,
-             "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Soldier"},
-            {"id": 3, "blood": 150, "moveSpeed": 7, "attackScope": 8, "attackInterval": 0.5,
-             "attackAnimSpeed": 1, "updateIDs": "", "prefab": "Prefabs/Flow/Rider"}]})");
-        Write("Config/PlayerLevelConfig.json", R"({"levelDatas": [
-            {"level": 1, "unlockLevel": 1, "unlockGoldType": 1, "unlockGold": 20, "soldierID": 1, "ridingID": 3}]})");
+        Write("Config/SoldierConfig.json", std::string(R"({"soldiers": [)") + kSoldierRows + "]}");
+        Write("Config/PlayerLevelConfig.json", PlayerLevels(1));
 
         Write("Prefabs/Flow/Commander.json", R"({"name": "Commander", "layer": "Player",
             "components": [{"type": "Body", "isKinematic": true, "useGravity": false},
@@ -287,7 +274,8 @@ protected:
               {"name": "Groups", "children": [)" + g + "]}]}";
     }
 
-    std::filesystem::path root;
+    testsupport::TempDir dir{"garrison-flow"};
+    std::filesystem::path root = dir.Path();
     std::unique_ptr<platform::Platform> p;
     MM_GameManager* gm = nullptr;
     MM_GameTra* tra = nullptr;

@@ -5,6 +5,8 @@
 #include "economy/MM_UpdateCollider.h"
 #include "game/FlowWorld.h"
 #include "game/GameStateDump.h"
+#include "support/HeadlessGame.h"
+#include "support/TempDir.h"
 
 class StateDump : public FlowWorld {};
 
@@ -107,16 +109,9 @@ TEST_F(StateDump, DescribesZonesBarracksAndPositions) {
 
 // What `garrison --state` prints, from a real headless run on the shipped content.
 TEST(StateCommand, TheGameObjectDescribesTheRunningLevel) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("garrison-state-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    const testsupport::TempDir dir{"garrison-state"};
     {
-        AppOptions options;
-        options.headless = true;
-        options.assetDir = GARRISON_ASSET_DIR;
-        options.dataDir = dir.string();
-        options.seed = 3;
-        GameApp app(options);
+        GameApp app(testsupport::HeadlessGame(dir.Path(), 3));
         std::string error;
         ASSERT_TRUE(app.Boot(error)) << error;
         app.RunFrames(300);
@@ -136,5 +131,4 @@ TEST(StateCommand, TheGameObjectDescribesTheRunningLevel) {
         EXPECT_GE(game["positionsFree"].get<int>(), 0);
         for (const char* key : {"carriedGold", "soldiersHome", "soldiersAttacking"}) EXPECT_TRUE(game.contains(key)) << key;
     }
-    std::filesystem::remove_all(dir);
 }

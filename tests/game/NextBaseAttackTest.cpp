@@ -34,15 +34,7 @@ protected:
     }
 
     bool WaitForPlay(double maxSeconds = 20) {
-        return RunUntil(
-            [&] {
-                MM_GameManager* gm = MM_GameManager::instance;
-                return gm && gm->LevelManager() && gm->LevelManager()->IsStarted() && gm->m_Player_Obj &&
-                       gm->gameState == GameState::Playing && UI_Main::instance &&
-                       UI_Main::instance->Object().ActiveInHierarchy() && MM_CameraMove::instance &&
-                       !MM_CameraMove::instance->isMove;
-            },
-            maxSeconds);
+        return RunUntil(PlayIsOn, maxSeconds);
     }
     MM_GameManager& Gm() { return *MM_GameManager::instance; }
     int LiveChildren(platform::SceneObject* anchor) {
@@ -51,12 +43,7 @@ protected:
         return n;
     }
     void WinTheFirstBase() {
-        MM_LevelManager* level = Gm().LevelManager();
-        for (platform::SceneObject* c : level->m_EnemyManager_Tra->Children())
-            if (MM_EnemyManager* g = c->Get<MM_EnemyManager>()) {
-                const std::vector<int> ids = g->idList;
-                for (int id : ids) g->OnEnemySoldierDeath(id);
-            }
+        KillEveryEnemy();
         ASSERT_TRUE(RunUntil([&] { return !MM_CameraMove::instance->isMove; }, 20));
         Gm().OnGame_Win();
         ASSERT_TRUE(RunUntil([&] { return Gm().curEnemyID == 1 && Gm().gameState == GameState::Playing; }, 15));

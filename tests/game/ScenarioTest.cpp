@@ -22,28 +22,12 @@ protected:
 
     // Until the HUD has built the level and the commander and play is on.
     bool WaitForPlay(double maxSeconds = 20) {
-        return RunUntil(
-            [&] {
-                MM_GameManager* gm = MM_GameManager::instance;
-                return gm && gm->LevelManager() && gm->LevelManager()->IsStarted() && gm->m_Player_Obj &&
-                       gm->gameState == GameState::Playing && UI_Main::instance &&
-                       UI_Main::instance->Object().ActiveInHierarchy() && MM_CameraMove::instance &&
-                       !MM_CameraMove::instance->isMove;
-            },
-            maxSeconds);
+        return RunUntil(PlayIsOn, maxSeconds);
     }
     MM_GameManager& Gm() { return *MM_GameManager::instance; }
     MM_GameTra& Tra() { return *MM_GameTra::instance; }
     MM_Player* Player() { return Gm().m_Player_Obj ? Gm().m_Player_Obj->Get<MM_Player>() : nullptr; }
 
-    void KillEveryEnemy() {
-        MM_LevelManager* level = Gm().LevelManager();
-        for (platform::SceneObject* c : level->m_EnemyManager_Tra->Children())
-            if (MM_EnemyManager* g = c->Get<MM_EnemyManager>()) {
-                const std::vector<int> ids = g->idList;
-                for (int id : ids) g->OnEnemySoldierDeath(id);
-            }
-    }
     bool WinPointOpen() {
         MM_LevelManager* level = Gm().LevelManager();
         if (!level || !level->m_GameWin_Obj) return false;

@@ -68,29 +68,28 @@ void ExpectStaysPut(PhysicsWorld& world, const std::vector<BodyId>& crates, floa
     }
 }
 
-TEST(PhysicsStabilityTest, StackOfFiveCratesStandsForAMinute) {
-    PhysicsWorld world(ProjectLayers());
-    AddGround(world);
-    std::vector<BodyId> crates;
-    // Dropped a hair apart, as a level places them, so the solver has to settle the column.
-    for (int i = 0; i < 5; ++i) crates.push_back(AddCrate(world, {0.0f, 0.5f + 1.001f * i, 0.0f}, {}, 10 + i));
-    ExpectStaysPut(world, crates, 0.02f, 1.0f, "stack");
-    const Pose top = world.GetBodyPose(crates.back());
-    EXPECT_NEAR(top.position.x, 0.0f, 0.05f) << "the column leaned over";
-    EXPECT_NEAR(top.position.y, 4.5f, 0.05f) << "the column sank into itself";
-}
-
-// The shipped iteration count is cheap but not on the edge: a column twice as tall as the one
-// above must stand too, so a heavier pile in a level does not fall where the test scene just holds.
-TEST(PhysicsStabilityTest, ColumnTwiceAsTallStandsToo) {
-    PhysicsWorld world(ProjectLayers());
-    AddGround(world);
-    std::vector<BodyId> crates;
-    for (int i = 0; i < 10; ++i) crates.push_back(AddCrate(world, {0.0f, 0.5f + 1.001f * i, 0.0f}, {}, 10 + i));
-    ExpectStaysPut(world, crates, 0.02f, 1.0f, "tall column");
-    const Pose top = world.GetBodyPose(crates.back());
-    EXPECT_NEAR(top.position.x, 0.0f, 0.1f) << "the tall column leaned over";
-    EXPECT_NEAR(top.position.y, 9.5f, 0.1f) << "the tall column sank into itself or fell";
+// A column of crates stands for a minute. The shipped iteration count is cheap but not on the
+// edge: a column twice as tall as the usual stack must stand too, so a heavier pile in a level
+// does not fall where the test scene just holds.
+TEST(PhysicsStabilityTest, ColumnsOfCratesStandForAMinute) {
+    struct Case {
+        const char* name;
+        int crates;
+        float tolerance;  // how far the top crate may end from where the column puts it
+    };
+    for (const Case& c : {Case{"stack", 5, 0.05f}, Case{"tall column", 10, 0.1f}}) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld world(ProjectLayers());
+        AddGround(world);
+        std::vector<BodyId> crates;
+        // Dropped a hair apart, as a level places them, so the solver has to settle the column.
+        for (int i = 0; i < c.crates; ++i)
+            crates.push_back(AddCrate(world, {0.0f, 0.5f + 1.001f * i, 0.0f}, {}, 10 + i));
+        ExpectStaysPut(world, crates, 0.02f, 1.0f, c.name);
+        const Pose top = world.GetBodyPose(crates.back());
+        EXPECT_NEAR(top.position.x, 0.0f, c.tolerance) << "the column leaned over";
+        EXPECT_NEAR(top.position.y, c.crates - 0.5f, c.tolerance) << "the column sank into itself or fell";
+    }
 }
 
 TEST(PhysicsStabilityTest, CrateRestsOnASlopeForAMinute) {

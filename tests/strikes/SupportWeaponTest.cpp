@@ -58,15 +58,7 @@ protected:
         ASSERT_TRUE(WaitForPlay());
     }
     bool WaitForPlay() {
-        return RunUntil(
-            [] {
-                MM_GameManager* gm = MM_GameManager::instance;
-                return gm && gm->LevelManager() && gm->LevelManager()->IsStarted() && gm->m_Player_Obj &&
-                       gm->gameState == GameState::Playing && UI_Main::instance &&
-                       UI_Main::instance->Object().ActiveInHierarchy() && MM_CameraMove::instance &&
-                       !MM_CameraMove::instance->isMove && MM_SupportWeapon::instance;
-            },
-            20);
+        return RunUntil([] { return PlayIsOn() && MM_SupportWeapon::instance; }, 20);
     }
     static MM_SupportWeapon* Ship() { return MM_SupportWeapon::instance; }
     static platform::SceneObject* Gunship() { return Ship()->weaponObj.Get(); }

@@ -27,8 +27,10 @@
 #include <glm/geometric.hpp>
 #include <glm/glm.hpp>
 
-#include "app/AppBehaviours.h"
 #include "data/StaticData.h"
+#include "game/MM_CameraMove.h"
+#include "game/MM_GameManager.h"
+#include "game/MM_LevelManager.h"
 #include "services/StatisticData.h"
 #include "data/UI_Config.h"
 #include "data/UserData.h"
@@ -43,6 +45,9 @@
 #include "platform/ui/ScriptedInput.h"
 #include "platform/ui/UiRect.h"
 #include "render/SpriteLibrary.h"
+#include "support/TestPlatform.h"
+#include "ui/UI_Main.h"
+#include "units/MM_EnemyManager.h"
 #include "units/MM_Player.h"
 
 class GameWorld : public ::testing::Test {
@@ -74,16 +79,10 @@ protected:
     // save store, services, then the start scene. Fails the test with the game's own error line.
     void Boot() {
         Shutdown();
-        platform::Platform::Options po;
-        po.assetRoot = GARRISON_ASSET_DIR;
-        po.seed = options.seed;
-        p = std::make_unique<platform::Platform>(po);
-        p->App().SetToday(options.today);
-        p->App().SetDeviceLanguage(options.language);
-        RegisterAppBehaviours();
+        ASSERT_NO_FATAL_FAILURE(
+            testsupport::OpenPlatform(p, GARRISON_ASSET_DIR, options.seed, options.today, options.language));
 
         std::string error;
-        ASSERT_TRUE(p->LoadProjectSettings(error)) << error;
         ASSERT_TRUE(UI_Config::CheckContent(error)) << error;
         auto sprites = std::make_shared<platform::SpriteLibrary>();
         ASSERT_TRUE(sprites->LoadDirectory((std::filesystem::path(GARRISON_ASSET_DIR) / "Sprites").string(), error))
@@ -154,6 +153,24 @@ protected:
     platform::ScriptedAds* ScriptedAdsService() { return dynamic_cast<platform::ScriptedAds*>(&p->Ads()); }
     platform::LocalAdNetwork* LocalAdsService() { return dynamic_cast<platform::LocalAdNetwork*>(&p->Ads()); }
     double GameTime() const { return p->Scene().GetClock().Time(); }
+    // Play is on: the HUD has built the level and the commander, the main panel shows and the
+    // camera has finished its opening move, so the finger steers the commander.
+    static bool PlayIsOn() {
+        MM_GameManager* gm = MM_GameManager::instance;
+        return gm && gm->LevelManager() && gm->LevelManager()->IsStarted() && gm->m_Player_Obj &&
+               gm->gameState == GameState::Playing && UI_Main::instance &&
+               UI_Main::instance->Object().ActiveInHierarchy() && MM_CameraMove::instance &&
+               !MM_CameraMove::instance->isMove;
+    }
+    // Every enemy of the current level's groups dies, as if shot; the win point opens after.
+    static void KillEveryEnemy() {
+        MM_LevelManager* level = MM_GameManager::instance->LevelManager();
+        for (platform::SceneObject* c : level->m_EnemyManager_Tra->Children())
+            if (MM_EnemyManager* g = c->Get<MM_EnemyManager>()) {
+                const std::vector<int> ids = g->idList;
+                for (int id : ids) g->OnEnemySoldierDeath(id);
+            }
+    }
     // The values of the analytics events with this name and parameter, in order.
     std::vector<std::string> EventValues(const std::string& name, const std::string& param) {
         std::vector<std::string> out;
@@ -175,13 +192,7 @@ protected:
 
     // ---- the finger ----
     // The centre of an interface element in window pixels.
-    glm::vec2 WindowCentre(const platform::SceneObject& element) {
-        p->Ui().Layout();
-        const auto corners = element.Get<platform::UiRect>()->WorldCorners();
-        glm::vec2 sum(0.0f);
-        for (const glm::vec3& c : corners) sum += glm::vec2(c);
-        return p->Ui().ReferenceToWindow(sum / 4.0f);
-    }
+    glm::vec2 WindowCentre(const platform::SceneObject& element) { return testsupport::WindowCentre(*p, element); }
     // Steers the commander towards `target` with the finger on the stick until `done`, checking
     // `each` every frame; lifts the finger at the end. False if `done` never held in time.
     bool Walk(glm::vec3 target, const std::function<bool()>& done, const std::function<void()>& each = {},

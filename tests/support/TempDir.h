@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -25,8 +26,21 @@ public:
     const std::filesystem::path& Path() const { return path; }
     std::filesystem::path operator/(const std::string& relative) const { return path / relative; }
 
+    // Copies a folder of the real assets in under the same name, for content the test keeps.
+    void CopyAssets(const std::string& folder) const {
+        std::filesystem::copy(std::filesystem::path(GARRISON_ASSET_DIR) / folder, path / folder,
+                              std::filesystem::copy_options::recursive);
+    }
+
 private:
     std::filesystem::path path;
 };
+
+// Writes a file of fixture content under `root`, making its folders; bytes as given.
+inline void WriteFile(const std::filesystem::path& root, const std::string& relative, const std::string& text) {
+    const std::filesystem::path file = root / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 }  // namespace testsupport

@@ -12,7 +12,6 @@
 
 #include <glm/glm.hpp>
 
-#include "app/AppBehaviours.h"
 #include "data/StaticData.h"
 #include "data/UI_Config.h"
 #include "platform/core/Platform.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/ScriptedInput.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiRect.h"
+#include "support/TestPlatform.h"
 #include "ui/UIManager.h"
 
 class PanelWorld : public ::testing::Test {
@@ -35,15 +35,7 @@ protected:
     // A fresh context over `assets`; withConfig adds UI_Config first, as the start scene does.
     void Boot(const std::string& assets = GARRISON_ASSET_DIR, bool withConfig = true) {
         Shutdown();
-        platform::Platform::Options po;
-        po.assetRoot = assets;
-        po.seed = 7;
-        p = std::make_unique<platform::Platform>(po);
-        p->App().SetToday("2024-03-07");
-        p->App().SetDeviceLanguage("English");
-        RegisterAppBehaviours();
-        std::string error;
-        ASSERT_TRUE(p->LoadProjectSettings(error)) << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenPlatform(p, assets, 7));
         p->SetPrefs(std::make_unique<platform::MemoryPrefs>());
         p->Scene().SetSceneBuilder([this](const std::string& name, std::vector<platform::SceneObject*>&, std::string&) {
             loadedScenes.push_back(name);
@@ -91,13 +83,7 @@ protected:
     }
 
     // The centre of an element in window pixels (the window is the reference canvas here).
-    glm::vec2 WindowCentre(const platform::SceneObject& element) {
-        p->Ui().Layout();
-        const auto corners = element.Get<platform::UiRect>()->WorldCorners();
-        glm::vec2 sum(0.0f);
-        for (const glm::vec3& c : corners) sum += glm::vec2(c);
-        return p->Ui().ReferenceToWindow(sum / 4.0f);
-    }
+    glm::vec2 WindowCentre(const platform::SceneObject& element) { return testsupport::WindowCentre(*p, element); }
     void Tap(const platform::SceneObject& element) {
         const glm::vec2 at = WindowCentre(element);
         finger->Tap(at.x, at.y);

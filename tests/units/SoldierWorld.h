@@ -1,15 +1,8 @@
 #pragma once
-// SoldierWorld: a small hand-built battlefield for the unit tests. A Platform over a
-// temporary asset folder (the real project settings, so the real layers and collision
-// matrix, plus the two gold-piece templates written here), the pool, the scene anchors,
+// SoldierWorld: a small hand-built battlefield for the unit tests. A step world (see
+// StepWorld.h) with the two gold-piece templates written here, the pool, the scene anchors,
 // the real game manager holding the gold templates, and soldier rows set straight into the
-// table. Units are built in code with kinematic capsules. Frames are 0.02 s, so every frame
-// is exactly one physics step.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
+// table. Units are built in code with kinematic capsules.
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +10,6 @@
 
 #include <glm/glm.hpp>
 
-#include "app/AppBehaviours.h"
 #include "data/ObjPool.h"
 #include "data/StaticData.h"
 #include "data/UI_Config.h"
@@ -31,7 +23,6 @@
 #include "platform/core/PlatformScene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Body.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/SphereCollider.h"
 #include "units/MM_EnemyManager.h"
@@ -39,33 +30,17 @@
 #include "units/MM_Player.h"
 #include "units/MM_PlayerSoldier.h"
 #include "units/MM_SoldierHP.h"
+#include "units/StepWorld.h"
 
-class SoldierWorld : public ::testing::Test {
+class SoldierWorld : public StepWorld {
 protected:
-    static constexpr double kStep = 0.02;
-
     // Soldier rows: the commander, a rifleman of the player, an enemy guard, a turret.
     enum SoldierId { kCommander = 1, kRifleman = 2, kGuard = 3, kTurret = 4 };
 
-    SoldierWorld() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = std::filesystem::temp_directory_path() /
-               ("garrison-soldier-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        std::filesystem::copy(std::filesystem::path(GARRISON_ASSET_DIR) / "Settings", root / "Settings",
-                              std::filesystem::copy_options::recursive);
+    SoldierWorld() : StepWorld("garrison-soldier") {
         Write("Prefabs/Test/Gold_1.json", GoldTemplate("TestGold_1", 1));
         Write("Prefabs/Test/Gold_2.json", GoldTemplate("TestGold_2", 2));
-
-        platform::Platform::Options options;
-        options.assetRoot = root;
-        options.seed = 5;
-        p = std::make_unique<platform::Platform>(options);
-        RegisterAppBehaviours();
-        std::string error;
-        EXPECT_TRUE(p->LoadProjectSettings(error)) << error;
+        Open(root, 5);
 
         Scene().CreateObject("Pool")->Add<ObjPool>();
         platform::SceneObject* traObj = Scene().CreateObject("GameTra");
@@ -94,8 +69,6 @@ protected:
     ~SoldierWorld() override {
         p.reset();
         UI_Config::soldierConfig = {};
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 
     static SoldierData Row(int id, int blood, double speed, double scope, double interval) {
@@ -113,17 +86,6 @@ protected:
             {"type": "Body", "mass": 0.1},
             {"type": "BoxCollider", "size": [0.3, 0.1, 0.3]},
             {"class": "MM_Gold", "type": )" + std::to_string(type) + R"(, "boxCollider": "@#BoxCollider", "rigidbody": "@#Body"}]})";
-    }
-    void Write(const std::string& relative, const std::string& text) {
-        const auto path = root / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    const platform::Template* LoadTemplate(const std::string& path) {
-        std::string error;
-        const platform::Template* t = Ctx().Resources().LoadTemplate(path, error);
-        EXPECT_TRUE(t) << error;
-        return t;
     }
 
     // ---- building ----
@@ -224,19 +186,7 @@ protected:
         return s;
     }
 
-    platform::SceneObject* Wall(glm::vec3 centre, glm::vec3 size) {
-        platform::SceneObject* o = Scene().CreateObject("Wall");
-        o->SetLayer(Ctx().Layers().LayerOf(StaticData::WALL));
-        o->SetPosition(centre);
-        o->Add<platform::BoxCollider>()->size = size;
-        return o;
-    }
-
     // ---- time ----
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) p->Frame(kStep);
-    }
-    void Seconds(double s) { Steps(static_cast<int>(s / kStep + 0.5)); }
     // Steps until the condition holds; false if it did not within `maxSeconds`.
     bool RunUntil(const std::function<bool()>& done, double maxSeconds) {
         for (int i = 0; i <= static_cast<int>(maxSeconds / kStep + 0.5); ++i) {
@@ -260,11 +210,6 @@ protected:
     }
 
     // ---- looking ----
-    int LiveChildren(platform::SceneObject* anchor) {
-        int n = 0;
-        for (platform::SceneObject* c : anchor->Children()) n += c->IsDestroying() ? 0 : 1;
-        return n;
-    }
     std::vector<MM_Gold*> LooseGold() {
         std::vector<MM_Gold*> found;
         for (platform::SceneObject* c : tra->m_Gold_Tra->Children())
@@ -273,11 +218,6 @@ protected:
         return found;
     }
 
-    platform::Platform& Ctx() { return *p; }
-    platform::PlatformScene& Scene() { return p->Scene(); }
-
-    std::filesystem::path root;
-    std::unique_ptr<platform::Platform> p;
     MM_GameTra* tra = nullptr;
     MM_GameManager* gm = nullptr;
 };

@@ -1,21 +1,14 @@
 #pragma once
-// WeaponWorld: a small hand-built world for weapon and projectile tests. A Platform over a
-// temporary asset folder (the real project settings, so the real layers and collision
-// matrix, plus a few projectile and effect templates written here), a pool, the level's
+// WeaponWorld: a small hand-built world for weapon and projectile tests. A step world (see
+// StepWorld.h) with a few projectile and effect templates written here, a pool, the level's
 // projectile and effect anchors, and weapon and bullet rows set straight into the tables.
-// Frames are 0.02 s, so every frame is exactly one physics step.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
-#include "app/AppBehaviours.h"
 #include "data/ObjPool.h"
 #include "data/StaticData.h"
 #include "data/UI_Config.h"
@@ -24,13 +17,13 @@
 #include "platform/core/PlatformScene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Body.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/services/PlatformPool.h"
 #include "platform/core/BehaviourTypes.h"
 #include "units/MM_BaseBullet.h"
 #include "units/MM_Soldier.h"
 #include "units/MM_Weapon.h"
+#include "units/StepWorld.h"
 
 // A unit that records every hit it takes.
 class HitDummy : public MM_Soldier {
@@ -61,10 +54,8 @@ public:
     }
 };
 
-class WeaponWorld : public ::testing::Test {
+class WeaponWorld : public StepWorld {
 protected:
-    static constexpr double kStep = 0.02;
-
     // Weapon rows: id -> (type, eachBulletNum, deflectionType, deflection, bulletID).
     enum WeaponId { kRifle = 1, kShotgun = 2, kCannon = 3, kMissile = 4, kSword = 5, kLottomr = 6, kLottomr2 = 7,
                     kEmpty = 8, kScatterCannon = 9, kFastRifle = 10, kBarrage = 11 };
@@ -73,28 +64,10 @@ protected:
 
     // `shipped`: the game's own assets and weapon and bullet tables instead of the small
     // fixture content.
-    explicit WeaponWorld(bool shipped = false) {
-        std::filesystem::path assets = GARRISON_ASSET_DIR;
-        if (!shipped) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            root = std::filesystem::temp_directory_path() /
-                   ("garrison-weapon-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                    std::to_string(::getpid()));
-            std::filesystem::remove_all(root);
-            std::filesystem::create_directories(root);
-            std::filesystem::copy(assets / "Settings", root / "Settings", std::filesystem::copy_options::recursive);
-            WriteTemplates();
-            assets = root;
-        }
-
-        platform::Platform::Options options;
-        options.assetRoot = assets;
-        options.seed = 11;
-        p = std::make_unique<platform::Platform>(options);
-        RegisterAppBehaviours();
+    explicit WeaponWorld(bool shipped = false) : StepWorld("garrison-weapon") {
+        if (!shipped) WriteTemplates();
+        Open(shipped ? std::filesystem::path(GARRISON_ASSET_DIR) : root, 11);
         platform::BehaviourTypes::Register<RecordingStrike>("RecordingStrike");
-        std::string error;
-        EXPECT_TRUE(p->LoadProjectSettings(error)) << error;
 
         Scene().CreateObject("Pool")->Add<ObjPool>();
         platform::SceneObject* traObj = Scene().CreateObject("GameTra");
@@ -131,8 +104,6 @@ protected:
         p.reset();
         UI_Config::weaponConfig = {};
         UI_Config::bulletConfig = {};
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
     }
 
     void LoadShippedTables() {
@@ -168,12 +139,6 @@ protected:
         b.lifeTime = life;
         b.prefab = prefab;
         return b;
-    }
-
-    void Write(const std::string& relative, const std::string& text) {
-        const auto path = root / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
     }
 
     // Projectiles carry a kinematic body so their triggers meet static walls and ground;
@@ -213,13 +178,6 @@ protected:
         o->Add<platform::Body>()->SetKinematic(true);
         return o->Add<HitDummy>();
     }
-    platform::SceneObject* Wall(glm::vec3 centre, glm::vec3 size) {
-        platform::SceneObject* o = Scene().CreateObject("Wall");
-        o->SetLayer(Ctx().Layers().LayerOf(StaticData::WALL));
-        o->SetPosition(centre);
-        o->Add<platform::BoxCollider>()->size = size;
-        return o;
-    }
     // A weapon on its own object with a muzzle child at `muzzle`, initialised for `side`.
     MM_Weapon* MakeWeapon(int weaponID, glm::vec3 muzzle, float range = 20, int side = 0) {
         platform::SceneObject* o = Scene().CreateObject("Weapon");
@@ -230,19 +188,6 @@ protected:
         w->Init(range, m, side);
         return w;
     }
-    const platform::Template* LoadTemplate(const std::string& path) {
-        std::string error;
-        const platform::Template* t = Ctx().Resources().LoadTemplate(path, error);
-        EXPECT_TRUE(t) << error;
-        return t;
-    }
-
-    // ---- time ----
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) p->Frame(kStep);
-    }
-    void Seconds(double s) { Steps(static_cast<int>(s / kStep + 0.5)); }
-
     // ---- looking ----
     template <class T>
     std::vector<T*> InAnchor(platform::SceneObject* anchor) {
@@ -252,17 +197,6 @@ protected:
                 if (T* t = c->Get<T>()) found.push_back(t);
         return found;
     }
-    int LiveChildren(platform::SceneObject* anchor) {
-        int n = 0;
-        for (platform::SceneObject* c : anchor->Children()) n += c->IsDestroying() ? 0 : 1;
-        return n;
-    }
-
-    platform::Platform& Ctx() { return *p; }
-    platform::PlatformScene& Scene() { return p->Scene(); }
-
-    std::filesystem::path root;
-    std::unique_ptr<platform::Platform> p;
     platform::SceneObject* bulletAnchor = nullptr;
     platform::SceneObject* effectAnchor = nullptr;
 };

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "app/AppOptions.h"
+
+namespace testsupport {
+
+// The game itself with no window, on the shipped content, keeping its save in `dataDir`.
+inline AppOptions HeadlessGame(const std::filesystem::path& dataDir, uint64_t seed) {
+    AppOptions options;
+    options.headless = true;
+    options.assetDir = GARRISON_ASSET_DIR;
+    options.dataDir = dataDir.string();
+    options.seed = seed;
+    return options;
+}
+
+}  // namespace testsupport
