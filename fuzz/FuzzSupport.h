@@ -39,3 +39,12 @@ inline platform::Platform& Engine() {
 }
 
 }  // namespace fuzzsupport
+
+// libFuzzer's start-up hook for a target: the logs quieted, then what the target builds once
+// up front (an expression; none for a target with nothing to warm up).
+#define GARRISON_FUZZ_START(...)                          \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+        fuzzsupport::QuietLogs();                         \
+        __VA_ARGS__;                                      \
+        return 0;                                         \
+    }

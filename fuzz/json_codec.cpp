@@ -68,10 +68,7 @@ bool SameAfterRoundTrip(const XJsonValue& first, const XJsonValue& again, std::s
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::QuietLogs();
-    return 0;
-}
+GARRISON_FUZZ_START()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);

@@ -41,10 +41,7 @@ bool SameSoldiers(const std::vector<SoldierPosData>& a, const std::vector<Soldie
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::QuietLogs();
-    return 0;
-}
+GARRISON_FUZZ_START()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

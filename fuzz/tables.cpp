@@ -11,37 +11,22 @@
 #include "data/GameTools.h"
 #include "data/StaticData.h"
 #include "data/TableCheck.h"
+#include "data/Tables.h"
 
 namespace {
 
-struct Shipped {
-    LevelConfig levels;
-    EnemyConfig enemies;
-    WeaponConfig weapons;
-    BulletConfig bullets;
-    SoldierConfig soldiers;
-    PlayerLevelConfig playerLevels;
+struct Shipped : Tables {
     TableCheck::Files files;
 };
-
-template <class T>
-void LoadShipped(const std::string& path, T& out, std::string& file) {
-    std::string error;
-    file = path + ".json";
-    if (!GameTools::readJson(path, out, error)) fuzzsupport::Finding("a shipped table does not load", error);
-}
 
 const Shipped& ShippedTables() {
     static const Shipped shipped = [] {
         fuzzsupport::Engine();
         Shipped s;
-        LoadShipped(StaticData::URL_LEVEL, s.levels, s.files.level);
-        LoadShipped(StaticData::URL_ENEMY, s.enemies, s.files.enemy);
-        LoadShipped(StaticData::URL_WEAPON, s.weapons, s.files.weapon);
-        LoadShipped(StaticData::URL_BULLET, s.bullets, s.files.bullet);
-        LoadShipped(StaticData::URL_SOLDIER, s.soldiers, s.files.soldier);
-        LoadShipped(StaticData::URL_PLAYERLEVEL, s.playerLevels, s.files.playerLevel);
         std::string error;
+        if (!s.ForEach([&](const std::string& path, auto& table) { return GameTools::readJson(path, table, error); }))
+            fuzzsupport::Finding("a shipped table does not load", error);
+        s.files = Tables::FilesOf([](const std::string& path) { return path + ".json"; });
         if (!TableCheck::CheckPaths(s.enemies, s.weapons, s.bullets, s.soldiers, s.playerLevels, s.files,
                                     fuzzsupport::Engine().Resources(), error))
             fuzzsupport::Finding("the shipped tables name templates that do not load", error);
@@ -53,7 +38,7 @@ const Shipped& ShippedTables() {
 // Reads the text as the table `T` kept in `slot` of a copy of the shipped set, then runs the
 // cross-table checks on that set.
 template <class T>
-void Run(const std::string& text, const std::string& file, T Shipped::*slot) {
+void Run(const std::string& text, const std::string& file, T Tables::*slot) {
     Shipped set = ShippedTables();
     std::string error;
     if (!GameTools::parseJson(text, file, set.*slot, error)) {
@@ -81,22 +66,18 @@ void Run(const std::string& text, const std::string& file, T Shipped::*slot) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::QuietLogs();
-    ShippedTables();
-    return 0;
-}
+GARRISON_FUZZ_START(ShippedTables())
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 6) {
-        case 0: Run(text, "LevelConfig.json", &Shipped::levels); break;
-        case 1: Run(text, "EnemyConfig.json", &Shipped::enemies); break;
-        case 2: Run(text, "WeaponConfig.json", &Shipped::weapons); break;
-        case 3: Run(text, "BulletConfig.json", &Shipped::bullets); break;
-        case 4: Run(text, "SoldierConfig.json", &Shipped::soldiers); break;
-        default: Run(text, "PlayerLevelConfig.json", &Shipped::playerLevels); break;
+        case 0: Run(text, "LevelConfig.json", &Tables::levels); break;
+        case 1: Run(text, "EnemyConfig.json", &Tables::enemies); break;
+        case 2: Run(text, "WeaponConfig.json", &Tables::weapons); break;
+        case 3: Run(text, "BulletConfig.json", &Tables::bullets); break;
+        case 4: Run(text, "SoldierConfig.json", &Tables::soldiers); break;
+        default: Run(text, "PlayerLevelConfig.json", &Tables::playerLevels); break;
     }
     return 0;
 }

@@ -16,11 +16,7 @@ namespace {
 const std::string kFile = "Prefabs/Fuzz.json";
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::QuietLogs();
-    fuzzsupport::Engine();
-    return 0;
-}
+GARRISON_FUZZ_START(fuzzsupport::Engine())
 
 namespace {
 

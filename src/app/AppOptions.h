@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 // What the command line asks of one run of the game.
 struct AppOptions {
@@ -28,4 +29,15 @@ struct AppOptions {
     std::string stageLog;  // headless: one JSON line per finished stage (StageRecorder)
     std::string record;    // write the run (seed, save, input by frame, final state) to this replay file
     std::string replay;    // play this replay file headless and compare the final state
+
+    // A headless run on the assets in `assets` and the save store in `data`, for the tools
+    // that drive the game themselves (benchmarks, the save check).
+    static AppOptions Headless(std::string assets, std::string data, uint64_t runSeed) {
+        AppOptions o;
+        o.headless = true;
+        o.assetDir = std::move(assets);
+        o.dataDir = std::move(data);
+        o.seed = runSeed;
+        return o;
+    }
 };

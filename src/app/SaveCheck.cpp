@@ -346,12 +346,7 @@ int SaveCheck::RunCommand(const std::vector<std::string>& args, std::ostream& ou
             entries = prefs->Entries();
         }
         platform::SetLogLevel(spdlog::level::err);
-        AppOptions options;
-        options.headless = true;
-        options.assetDir = assets;
-        options.dataDir = scratch.path.string();
-        options.seed = 1;
-        GameApp app(options);
+        GameApp app(AppOptions::Headless(assets, scratch.path.string(), 1));
         if (!app.Boot(error)) {
             problems.push_back("the game does not start on this save: " + error);
         } else {

@@ -272,19 +272,14 @@ void ValidateContent::LoadSprites() {
 
 void ValidateContent::LoadTables() {
     std::string error;
-    auto read = [&](const std::string& path, auto& table, int slot) {
+    size_t slot = 0;
+    // Every table is read, whatever the one before it did: each broken one gets its line.
+    ForEach([&](const std::string& path, auto& table) {
         tablesLoaded[slot] = GameTools::readJson(path, table, error);
-        if (!tablesLoaded[slot]) Problem(error);
-    };
-    read(StaticData::URL_LEVEL, levels, 0);
-    read(StaticData::URL_ENEMY, enemies, 1);
-    read(StaticData::URL_WEAPON, weapons, 2);
-    read(StaticData::URL_BULLET, bullets, 3);
-    read(StaticData::URL_SOLDIER, soldiers, 4);
-    read(StaticData::URL_PLAYERLEVEL, playerLevels, 5);
-    files = {FileOf(StaticData::URL_LEVEL),   FileOf(StaticData::URL_ENEMY),
-             FileOf(StaticData::URL_WEAPON),  FileOf(StaticData::URL_BULLET),
-             FileOf(StaticData::URL_SOLDIER), FileOf(StaticData::URL_PLAYERLEVEL)};
+        if (!tablesLoaded[slot++]) Problem(error);
+        return true;
+    });
+    files = FilesOf([this](const std::string& path) { return FileOf(path); });
     // With a table missing every id into it would dangle: its own line says enough.
     if (std::all_of(std::begin(tablesLoaded), std::end(tablesLoaded), [](bool b) { return b; }))
         for (const std::string& line :

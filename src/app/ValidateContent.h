@@ -8,13 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/BulletConfig.h"
-#include "data/EnemyConfig.h"
-#include "data/LevelConfig.h"
-#include "data/PlayerLevelConfig.h"
-#include "data/SoldierConfig.h"
 #include "data/TableCheck.h"
-#include "data/WeaponConfig.h"
+#include "data/Tables.h"
 
 namespace platform {
 class Behaviour;
@@ -28,7 +23,8 @@ class SceneObject;
 // first broken thing; a designer fixing content wants the whole list at once, so every check
 // here goes on past a problem, and a broken object in a template or scene is stubbed out and
 // the file read again, to reach the problems behind it.
-class ValidateContent {
+// The six tables it reads are held under their own names.
+class ValidateContent : private Tables {
 public:
     explicit ValidateContent(std::filesystem::path assetDir);
     ~ValidateContent();
@@ -76,13 +72,7 @@ private:
     std::vector<std::string> problems;
     bool ran = false;
 
-    bool tablesLoaded[6] = {};
-    LevelConfig levels;
-    EnemyConfig enemies;
-    WeaponConfig weapons;
-    BulletConfig bullets;
-    SoldierConfig soldiers;
-    PlayerLevelConfig playerLevels;
+    bool tablesLoaded[6] = {};  // by start-up's order of the tables
     TableCheck::Files files;
 
     std::map<std::string, std::set<std::string>> templateKeys;  // checked templates

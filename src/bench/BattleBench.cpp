@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/GameApp.h"
+#include "bench/BenchSupport.h"
 #include "data/BulletData.h"
 #include "data/EnemyData.h"
 #include "data/GameTools.h"
@@ -21,6 +22,7 @@
 #include "economy/MM_CreateSoldier.h"
 #include "economy/MM_SoldierPos_Manager.h"
 #include "economy/MM_UpgradeSoldier.h"
+#include "economy/UnlockLevels.h"
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
 #include "game/MM_LevelManager.h"
@@ -38,6 +40,8 @@
 #include "units/MM_PlayerSoldier.h"
 
 namespace fs = std::filesystem;
+
+using bench::Median;
 
 namespace {
 
@@ -88,6 +92,48 @@ void MakeInvincible(platform::SceneObject* root) {
     for (MM_Soldier* s : root->GetAllInChildren<MM_Soldier>(true)) s->isInvincible = true;
 }
 
+// Runs frames until the game has built the level object, the commander and the scene anchors;
+// false if the level object never came.
+bool WaitForLevel(GameApp& app, std::string& error) {
+    auto ready = [] {
+        const MM_GameManager* gm = MM_GameManager::instance;
+        return gm && gm->LevelManager() && gm->m_Player_Obj && MM_GameTra::instance;
+    };
+    for (int i = 0; i < kBootFrames && !ready(); ++i) app.RunFrames(1);
+    if (MM_GameManager::instance && MM_GameManager::instance->LevelManager()) return true;
+    error = "the game did not build the level object";
+    return false;
+}
+
+// Nobody on either side dies while timed, so the battle keeps its size, and the commander
+// fires too. Returns the army's anchor.
+platform::SceneObject* ReadyToFight() {
+    MakeInvincible(MM_GameManager::instance->m_Level_Obj.Get());
+    platform::SceneObject* home = MM_GameTra::instance->m_PlayerSoldier_Tra.Get();
+    MakeInvincible(home);
+    if (MM_Player* player = MM_Player::instance) {
+        player->isInvincible = true;
+        player->OnIsCanAttack_True();
+    }
+    return home;
+}
+
+// One soldier of the army, standing at its post as a barracks leaves it there.
+void PlaceSoldier(platform::Platform& p, platform::SceneObject* home, const platform::Template& prefab,
+                  const SoldierData& data, const glm::vec3& at, int managerID, int posID) {
+    platform::SceneObject* s = p.Scene().Instantiate(prefab, home);
+    s->SetPosition(at);
+    s->Get<MM_PlayerSoldier>()->Init(data, at, at, managerID, posID, false);
+}
+
+// Where the n-th gold piece lies: rows of 20, well to the side of the commander's start, who
+// would otherwise pick some up.
+glm::vec3 GoldSpot(int n) {
+    const MM_GameTra* tra = MM_GameTra::instance;
+    const glm::vec3 start = tra && tra->m_PlayerStartPos_Tra ? tra->m_PlayerStartPos_Tra->Position() : glm::vec3(0);
+    return start + glm::vec3(15.0f + static_cast<float>(n % 20), 0.5f, -10.0f + static_cast<float>(n / 20));
+}
+
 // Replaces the level object's groups with `size` groups of copies of a real group, on a grid
 // ahead of the base, and starts the level again so its start step sets them up.
 bool BuildEnemies(platform::Platform& p, const Size& size, std::string& error) {
@@ -132,12 +178,9 @@ bool BuildSoldiers(platform::Platform& p, const Size& size, std::string& error) 
     }
     const platform::Template* prefab = UI_Config::LoadObj(data->prefab);
     const glm::vec3 home = tra->m_PlayerStartPos_Tra ? tra->m_PlayerStartPos_Tra->Position() : glm::vec3(0);
-    for (int i = 0; i < size.soldiers; ++i) {
-        const glm::vec3 at = home + glm::vec3(static_cast<float>(i % 15) - 7.0f, 0, -2.0f - static_cast<float>(i / 15));
-        platform::SceneObject* s = p.Scene().Instantiate(*prefab, tra->m_PlayerSoldier_Tra.Get());
-        s->SetPosition(at);
-        s->Get<MM_PlayerSoldier>()->Init(*data, at, at, 0, i, false);
-    }
+    for (int i = 0; i < size.soldiers; ++i)
+        PlaceSoldier(p, tra->m_PlayerSoldier_Tra.Get(), *prefab, *data,
+                     home + glm::vec3(static_cast<float>(i % 15) - 7.0f, 0, -2.0f - static_cast<float>(i / 15)), 0, i);
     return true;
 }
 
@@ -161,14 +204,8 @@ bool BuildProjectiles(platform::Platform& p, const Size& size, std::string& erro
     return true;
 }
 
-// Well to the side of the commander, who would otherwise pick some up.
 void BuildGold(const Size& size) {
-    MM_GameManager* gm = MM_GameManager::instance;
-    MM_GameTra* tra = MM_GameTra::instance;
-    const glm::vec3 start = tra && tra->m_PlayerStartPos_Tra ? tra->m_PlayerStartPos_Tra->Position() : glm::vec3(0);
-    for (int i = 0; i < size.gold; ++i)
-        gm->OnCreateFallGold(1 + i % 2, start + glm::vec3(15.0f + static_cast<float>(i % 20), 0.5f,
-                                                          -10.0f + static_cast<float>(i / 20)));
+    for (int i = 0; i < size.gold; ++i) MM_GameManager::instance->OnCreateFallGold(1 + i % 2, GoldSpot(i));
 }
 
 // The gunship at its top level, hovering over an enemy group and firing barrage after barrage
@@ -242,32 +279,13 @@ bool StillFullSize(const Size& size, std::string& error) {
 double RunOnce(const std::string& assetDir, const fs::path& dataDir, const Size& size, bool strikes,
                std::string& error) {
     fs::remove_all(dataDir);
-    AppOptions options;
-    options.headless = true;
-    options.assetDir = assetDir;
-    options.dataDir = dataDir.string();
-    options.seed = 1;
-    GameApp app(options);
-    if (!app.Boot(error)) return -1;
+    GameApp app(AppOptions::Headless(assetDir, dataDir.string(), 1));
+    if (!app.Boot(error) || !WaitForLevel(app, error)) return -1;
     platform::Platform& p = app.Ctx();
-    for (int i = 0; i < kBootFrames && !(MM_GameManager::instance && MM_GameManager::instance->LevelManager() &&
-                                         MM_GameManager::instance->m_Player_Obj);
-         ++i)
-        app.RunFrames(1);
-    if (!MM_GameManager::instance || !MM_GameManager::instance->LevelManager()) {
-        error = "the game did not build a level object";
-        return -1;
-    }
     if (!BuildEnemies(p, size, error) || !BuildSoldiers(p, size, error)) return -1;
     app.RunFrames(1);  // the groups' start step
     MM_GameManager* gm = MM_GameManager::instance;
-    MakeInvincible(gm->m_Level_Obj.Get());
-    platform::SceneObject* home = MM_GameTra::instance->m_PlayerSoldier_Tra.Get();
-    MakeInvincible(home);
-    if (MM_Player* player = MM_Player::instance) {
-        player->isInvincible = true;
-        player->OnIsCanAttack_True();
-    }
+    platform::SceneObject* home = ReadyToFight();
     // Sent as the start-attack button sends them, without needing the base's anchor.
     const std::vector<platform::SceneObject*> soldiers = home->Children();
     platform::SceneObject* target = soldiers.empty() ? nullptr : gm->GetEnemyManager(soldiers[0]->Position());
@@ -290,11 +308,6 @@ double RunOnce(const std::string& assetDir, const fs::path& dataDir, const Size&
         return -1;
     }
     return ms / kTimedFrames;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // ---------------------------------------------------------------- a real level's battle
@@ -350,16 +363,6 @@ int CommanderLevelAt(int level) {
     return P;
 }
 
-// The highest index whose thresholds (and every lower one's) hold; -1 for none.
-int TopLevel(const std::vector<int>& levels, const std::vector<int>& playerLevels, size_t count, int R, int P) {
-    int top = -1;
-    for (size_t L = 0; L < count && L < levels.size() && L < playerLevels.size(); ++L) {
-        if (R < levels[L] || P < playerLevels[L]) break;
-        top = static_cast<int>(L);
-    }
-    return top;
-}
-
 // Every standing position the base offers at this level, filled with the highest tier its
 // barracks recruit or the soldier-upgrade station raises them to there.
 int BuildLevelArmy(platform::Platform& p, int R, int P, std::string& error) {
@@ -368,7 +371,7 @@ int BuildLevelArmy(platform::Platform& p, int R, int P, std::string& error) {
     int made = 0;
     for (platform::SceneObject* root : p.Scene().AllRoots())
         for (MM_CreateSoldier* c : root->GetAllInChildren<MM_CreateSoldier>(true)) {
-            const int top = TopLevel(c->unlockLevels, c->unlockPlayerLevels,
+            const int top = unlock::TopUnlockedLevel(c->unlockLevels, c->unlockPlayerLevels,
                                      std::min(c->createSoldierIDs.size(), c->m_UnlockCollider_Objs.size()), R, P);
             platform::SceneObject* grid = c->m_SoldierPosManager_Tra.Get();
             const MM_SoldierPos_Manager* manager = grid ? grid->Get<MM_SoldierPos_Manager>() : nullptr;
@@ -376,7 +379,7 @@ int BuildLevelArmy(platform::Platform& p, int R, int P, std::string& error) {
             int kind = c->createSoldierIDs[static_cast<size_t>(top)];
             if (const SoldierData* row = UI_Config::GetSoldierData(kind))
                 if (const MM_UpgradeSoldier* station = c->m_Upgrade_Obj ? c->m_Upgrade_Obj->Get<MM_UpgradeSoldier>() : nullptr) {
-                    const int raise = TopLevel(station->unlockLevels, station->unlockPlayerLevels,
+                    const int raise = unlock::TopUnlockedLevel(station->unlockLevels, station->unlockPlayerLevels,
                                                std::min(station->m_UnlockCollider_Objs.size(), station->m_Upgrade_Objs.size()),
                                                R, P);
                     std::vector<std::string_view> line = GameTools::Split(row->updateIDs);
@@ -390,10 +393,7 @@ int BuildLevelArmy(platform::Platform& p, int R, int P, std::string& error) {
             const SoldierData* data = UI_Config::GetSoldierData(kind);
             const platform::Template* prefab = data ? UI_Config::LoadObj(data->prefab) : nullptr;
             if (!prefab) return error = "soldier " + std::to_string(kind) + " has no template", -1;
-            // every tier up to the highest whose thresholds hold is offered (tier 0 always)
-            size_t tiers = 1;
-            for (size_t t = 0; t < manager->unlockGameLevelList.size() && t < manager->unlockPlayerLevelList.size(); ++t)
-                if (R >= manager->unlockGameLevelList[t] && P >= manager->unlockPlayerLevelList[t]) tiers = t + 1;
+            const size_t tiers = unlock::OfferedTierCount(manager->unlockGameLevelList, manager->unlockPlayerLevelList, R, P);
             int posID = 0;
             for (size_t t = 0; t < tiers && t < manager->unlockPosTraList.size(); ++t) {
                 std::vector<int> children;
@@ -401,10 +401,8 @@ int BuildLevelArmy(platform::Platform& p, int R, int P, std::string& error) {
                 if (!ParseSoldierPosTier(manager->unlockPosTraList[t], children, why)) return error = why, -1;
                 for (int child : children) {
                     if (child < 0 || child >= static_cast<int>(grid->ChildCount())) continue;
-                    const glm::vec3 at = grid->Children()[static_cast<size_t>(child)]->Position();
-                    platform::SceneObject* s = p.Scene().Instantiate(*prefab, tra->m_PlayerSoldier_Tra.Get());
-                    s->SetPosition(at);
-                    s->Get<MM_PlayerSoldier>()->Init(*data, at, at, manager->itemID, posID++, false);
+                    PlaceSoldier(p, tra->m_PlayerSoldier_Tra.Get(), *prefab, *data,
+                                 grid->Children()[static_cast<size_t>(child)]->Position(), manager->itemID, posID++);
                     ++made;
                 }
             }
@@ -415,14 +413,9 @@ int BuildLevelArmy(platform::Platform& p, int R, int P, std::string& error) {
 
 // The gold the level object's soldiers drop, lying to the side of the base.
 int DropBaseGold(const platform::SceneObject& level) {
-    MM_GameManager* gm = MM_GameManager::instance;
-    MM_GameTra* tra = MM_GameTra::instance;
-    const glm::vec3 start = tra && tra->m_PlayerStartPos_Tra ? tra->m_PlayerStartPos_Tra->Position() : glm::vec3(0);
     int n = 0;
     for (const MM_EnemySoldier* e : const_cast<platform::SceneObject&>(level).GetAllInChildren<MM_EnemySoldier>(true))
-        for (int i = 0; i < e->goldNum; ++i, ++n)
-            gm->OnCreateFallGold(e->goldType, start + glm::vec3(15.0f + static_cast<float>(n % 20), 0.5f,
-                                                                -10.0f + static_cast<float>(n / 20)));
+        for (int i = 0; i < e->goldNum; ++i, ++n) MM_GameManager::instance->OnCreateFallGold(e->goldType, GoldSpot(n));
     return n;
 }
 
@@ -440,12 +433,7 @@ double Percentile(std::vector<double> v, double q) {
 LevelRun RunLevelOnce(const std::string& assetDir, const fs::path& dataDir, int level, std::string& error) {
     LevelRun r;
     fs::remove_all(dataDir);
-    AppOptions options;
-    options.headless = true;
-    options.assetDir = assetDir;
-    options.dataDir = dataDir.string();
-    options.seed = 1;
-    GameApp app(options);
+    GameApp app(AppOptions::Headless(assetDir, dataDir.string(), 1));
     if (!app.Boot(error)) return r;
     platform::Platform& p = app.Ctx();
     r.level = level > 0 ? level : HeaviestLevel();
@@ -469,27 +457,14 @@ LevelRun RunLevelOnce(const std::string& assetDir, const fs::path& dataDir, int 
     UserData::SetPlayerLevel(P);
     UserData::SetRecentLevelEnemyID(r.level, static_cast<int>(heaviest));
     UserData::SetIsStartGame(1);
-    for (int i = 0; i < kBootFrames && !(MM_GameManager::instance && MM_GameManager::instance->LevelManager() &&
-                                         MM_GameManager::instance->m_Player_Obj && MM_GameTra::instance);
-         ++i)
-        app.RunFrames(1);
+    if (!WaitForLevel(app, error)) return r;
     MM_GameManager* gm = MM_GameManager::instance;
-    MM_LevelManager* levelManager = gm ? gm->LevelManager() : nullptr;
-    if (!levelManager) {
-        error = "the game did not build the level object";
-        return r;
-    }
+    MM_LevelManager* levelManager = gm->LevelManager();
     app.RunFrames(2);  // the level's start step counts its soldiers
     r.soldiers = BuildLevelArmy(p, r.level, P, error);
     if (r.soldiers < 0) return r;
     app.RunFrames(1);
-    MakeInvincible(gm->m_Level_Obj.Get());
-    platform::SceneObject* home = MM_GameTra::instance->m_PlayerSoldier_Tra.Get();
-    MakeInvincible(home);
-    if (MM_Player* player = MM_Player::instance) {
-        player->isInvincible = true;
-        player->OnIsCanAttack_True();
-    }
+    platform::SceneObject* home = ReadyToFight();
     r.enemies = levelManager->LivingCount();
     const std::vector<platform::SceneObject*> soldiers = home->Children();
     for (platform::SceneObject* s : soldiers)

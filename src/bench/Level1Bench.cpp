@@ -9,11 +9,14 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
+#include "bench/BenchSupport.h"
 #include "data/UserData.h"
 #include "platform/core/Platform.h"
 #include "platform/core/PlatformScene.h"
 
 namespace fs = std::filesystem;
+
+using bench::Median;
 
 namespace {
 
@@ -21,19 +24,10 @@ struct Run {
     double gameMinutes = 0, wallSeconds = 0, frames = 0;
 };
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 bool PlayOnce(const std::string& assetDir, const fs::path& dataDir, uint64_t seed, double limitMinutes, Run& run,
               std::string& error) {
     fs::remove_all(dataDir);
-    AppOptions options;
-    options.headless = true;
-    options.assetDir = assetDir;
-    options.dataDir = dataDir.string();
-    options.seed = seed;
+    AppOptions options = AppOptions::Headless(assetDir, dataDir.string(), seed);
     options.autoplay = true;
     options.untilLevel = 2;
     options.autoplayMinutes = limitMinutes;

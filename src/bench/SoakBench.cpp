@@ -81,11 +81,7 @@ nlohmann::json RunSoakBench(double minutes, uint64_t seed, const std::string& as
             std::filesystem::remove_all(path, ec);
         }
     } cleanup{dir};
-    AppOptions options;
-    options.headless = true;
-    options.assetDir = assetDir;
-    options.dataDir = dir;
-    options.seed = seed;
+    AppOptions options = AppOptions::Headless(assetDir, dir, seed);
     options.autoplay = true;
     GameApp app(options);
     std::string error;

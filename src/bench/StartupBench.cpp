@@ -15,17 +15,15 @@
 #include <unistd.h>
 
 #include "app/GameApp.h"
+#include "bench/BenchSupport.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
-namespace {
+using bench::Median;
 
-double Median(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
+namespace {
 
 // Runs this binary for one windowed frame; the milliseconds it took, or a negative value and
 // the reason. argv form, no shell: the asset and data paths are passed as they are.
@@ -93,14 +91,9 @@ nlohmann::json RunStartupBench(int runs, const std::string& assetDir) {
     for (int run = 0; run < runs; ++run) {
         const fs::path dataDir = base / std::to_string(run);
         fs::remove_all(dataDir);
-        AppOptions options;
-        options.headless = true;
-        options.assetDir = assetDir;
-        options.dataDir = dataDir.string();
-        options.seed = 1;
         const auto begin = std::chrono::steady_clock::now();
         {
-            GameApp app(options);
+            GameApp app(AppOptions::Headless(assetDir, dataDir.string(), 1));
             std::string error;
             if (!app.Boot(error)) {
                 fs::remove_all(base);

@@ -9,6 +9,7 @@
 #include "data/GameTools.h"
 #include "data/StaticData.h"
 #include "data/TableCheck.h"
+#include "data/Tables.h"
 #include "data/TextNode.h"
 #include "data/UserData.h"
 #include "platform/core/Log.h"
@@ -68,39 +69,27 @@ void UI_Config::ClearStatics() {
 // ---------------------------------------------------------------- start-up
 
 bool UI_Config::LoadTables(std::string& error, bool publish, bool checkPaths) {
-    LevelConfig levels;
-    EnemyConfig enemies;
-    WeaponConfig weapons;
-    BulletConfig bullets;
-    SoldierConfig soldiers;
-    PlayerLevelConfig playerLevels;
-    if (!GameTools::readJson(StaticData::URL_LEVEL, levels, error) ||
-        !GameTools::readJson(StaticData::URL_ENEMY, enemies, error) ||
-        !GameTools::readJson(StaticData::URL_WEAPON, weapons, error) ||
-        !GameTools::readJson(StaticData::URL_BULLET, bullets, error) ||
-        !GameTools::readJson(StaticData::URL_SOLDIER, soldiers, error) ||
-        !GameTools::readJson(StaticData::URL_PLAYERLEVEL, playerLevels, error))
+    Tables t;
+    if (!t.ForEach([&](const std::string& path, auto& table) { return GameTools::readJson(path, table, error); }))
         return false;
-    auto fileOf = [](const std::string& path) {
+    const TableCheck::Files files = Tables::FilesOf([](const std::string& path) {
         const auto file = Engine().Resources().Resolve(path);
         return file ? file->string() : path;
-    };
-    const TableCheck::Files files{fileOf(StaticData::URL_LEVEL),   fileOf(StaticData::URL_ENEMY),
-                                  fileOf(StaticData::URL_WEAPON),  fileOf(StaticData::URL_BULLET),
-                                  fileOf(StaticData::URL_SOLDIER), fileOf(StaticData::URL_PLAYERLEVEL)};
-    if (!TableCheck::CheckReferences(levels, enemies, weapons, bullets, soldiers, playerLevels, files, error))
+    });
+    if (!TableCheck::CheckReferences(t.levels, t.enemies, t.weapons, t.bullets, t.soldiers, t.playerLevels, files,
+                                     error))
         return false;
-    if (checkPaths &&
-        !TableCheck::CheckPaths(enemies, weapons, bullets, soldiers, playerLevels, files, Engine().Resources(), error))
+    if (checkPaths && !TableCheck::CheckPaths(t.enemies, t.weapons, t.bullets, t.soldiers, t.playerLevels, files,
+                                              Engine().Resources(), error))
         return false;
     if (!publish) return true;
     // Published only whole: after a failure every lookup finds nothing.
-    levelConfig = std::move(levels);
-    enemyConfig = std::move(enemies);
-    weaponConfig = std::move(weapons);
-    bulletConfig = std::move(bullets);
-    soldierConfig = std::move(soldiers);
-    playerLevelConfig = std::move(playerLevels);
+    levelConfig = std::move(t.levels);
+    enemyConfig = std::move(t.enemies);
+    weaponConfig = std::move(t.weapons);
+    bulletConfig = std::move(t.bullets);
+    soldierConfig = std::move(t.soldiers);
+    playerLevelConfig = std::move(t.playerLevels);
     return true;
 }
 

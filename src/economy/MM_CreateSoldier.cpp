@@ -9,6 +9,7 @@
 #include "economy/MM_SoldierPos_Manager.h"
 #include "economy/MM_UpdateCollider.h"
 #include "economy/MM_UpgradeSoldier.h"
+#include "economy/UnlockLevels.h"
 #include "game/MM_CameraMove.h"
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
@@ -28,15 +29,8 @@ constexpr float kFirstUnlockStay = 1.0f;
 constexpr float kFirstUnlockSpeed = 999999.0f;
 constexpr float kCreateEffectLife = 0.5f;
 
-void SetShown(const platform::Ref<platform::SceneObject>& obj, bool shown) {
-    if (platform::SceneObject* o = obj.Get()) o->SetActive(shown);
-}
-
-// Editor arrays may be shorter than the level count; a missing entry reads as `fallback`.
-int At(const std::vector<int>& values, int index, int fallback) {
-    return index >= 0 && index < static_cast<int>(values.size()) ? values[static_cast<size_t>(index)]
-                                                                 : fallback;
-}
+using unlock::At;
+using unlock::SetShown;
 }  // namespace
 
 void MM_CreateSoldier::DescribeFields(platform::FieldList& f) {
@@ -78,11 +72,7 @@ MM_SoldierPos_Manager* MM_CreateSoldier::PosManager() {
     return soldierPosManager.Get();
 }
 
-MM_UpdateCollider* MM_CreateSoldier::Zone(int level) const {
-    if (level < 0 || level >= static_cast<int>(m_UnlockCollider_Objs.size())) return nullptr;
-    platform::SceneObject* obj = m_UnlockCollider_Objs[static_cast<size_t>(level)].Get();
-    return obj ? obj->Get<MM_UpdateCollider>() : nullptr;
-}
+MM_UpdateCollider* MM_CreateSoldier::Zone(int level) const { return unlock::PayZoneAt(m_UnlockCollider_Objs, level); }
 
 void MM_CreateSoldier::ShowModel(int level, bool show) {
     if (level >= 0 && level < static_cast<int>(m_Create_Objs.size()))
@@ -103,15 +93,8 @@ void MM_CreateSoldier::HideAll() {
 }
 
 void MM_CreateSoldier::OfferZone(int level) {
-    if (level >= 0 && level < static_cast<int>(m_UnlockCollider_Objs.size()))
-        SetShown(m_UnlockCollider_Objs[static_cast<size_t>(level)], true);
-    MM_UpdateCollider* zone = Zone(level);
-    if (!zone) {
-        spdlog::warn("{}: no pay zone for level {}", itemName, level);
-        return;
-    }
-    zone->Init(LevelKey(level), At(unlockGolds, level, 0), goldType,
-               platform::OwnedBy(this, [this] { OnIsCreate(); }));
+    unlock::OfferPayZone(m_UnlockCollider_Objs, level, itemName, LevelKey(level), At(unlockGolds, level, 0), goldType,
+                         platform::OwnedBy(this, [this] { OnIsCreate(); }));
 }
 
 void MM_CreateSoldier::OnIsCreate() {

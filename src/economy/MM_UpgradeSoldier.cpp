@@ -10,6 +10,7 @@
 #include "data/GoldLedger.h"
 #include "data/UserData.h"
 #include "economy/MM_UpdateCollider.h"
+#include "economy/UnlockLevels.h"
 #include "game/MM_CameraMove.h"
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
@@ -34,15 +35,8 @@ constexpr float kFirstUnlockStay = 1.0f;
 constexpr float kFirstUnlockSpeed = 999999.0f;
 constexpr float kCreateEffectLife = 0.5f;
 
-void SetShown(const platform::Ref<SceneObject>& obj, bool shown) {
-    if (SceneObject* o = obj.Get()) o->SetActive(shown);
-}
-
-// Editor arrays may be shorter than the level count; a missing entry reads as `fallback`.
-int At(const std::vector<int>& values, int index, int fallback) {
-    return index >= 0 && index < static_cast<int>(values.size()) ? values[static_cast<size_t>(index)]
-                                                                 : fallback;
-}
+using unlock::At;
+using unlock::SetShown;
 
 // A whole decimal number, or 0 for anything else (an empty or malformed list entry).
 int ParseID(std::string_view text) {
@@ -103,11 +97,7 @@ bool MM_UpgradeSoldier::IsPlayer(const SceneObject* obj) const {
     return obj && obj->Layer() == Ctx().Layers().LayerOf(StaticData::PLAYER);
 }
 
-MM_UpdateCollider* MM_UpgradeSoldier::Zone(int level) const {
-    if (level < 0 || level >= static_cast<int>(m_UnlockCollider_Objs.size())) return nullptr;
-    SceneObject* obj = m_UnlockCollider_Objs[static_cast<size_t>(level)].Get();
-    return obj ? obj->Get<MM_UpdateCollider>() : nullptr;
-}
+MM_UpdateCollider* MM_UpgradeSoldier::Zone(int level) const { return unlock::PayZoneAt(m_UnlockCollider_Objs, level); }
 
 void MM_UpgradeSoldier::HideAll() {
     SetShown(m_UnlockPlayerLevel_UI_Obj, false);
@@ -121,15 +111,8 @@ void MM_UpgradeSoldier::HideAll() {
 }
 
 void MM_UpgradeSoldier::OfferZone(int level) {
-    if (level >= 0 && level < static_cast<int>(m_UnlockCollider_Objs.size()))
-        SetShown(m_UnlockCollider_Objs[static_cast<size_t>(level)], true);
-    MM_UpdateCollider* zone = Zone(level);
-    if (!zone) {
-        spdlog::warn("{}: no pay zone for level {}", itemName, level);
-        return;
-    }
-    zone->Init(LevelKey(level), At(unlockGolds, level, 0), goldType,
-               platform::OwnedBy(this, [this] { OnIsCreate(); }));
+    unlock::OfferPayZone(m_UnlockCollider_Objs, level, itemName, LevelKey(level), At(unlockGolds, level, 0), goldType,
+                         platform::OwnedBy(this, [this] { OnIsCreate(); }));
 }
 
 // The deposit area and the building of `level`, with their relays bound to this station.

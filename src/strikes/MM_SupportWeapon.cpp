@@ -9,6 +9,7 @@
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "economy/MM_UpdateCollider.h"
+#include "economy/UnlockLevels.h"
 #include "game/MM_CameraMove.h"
 #include "game/MM_GameManager.h"
 #include "game/MM_GameTra.h"
@@ -49,14 +50,8 @@ constexpr int kAnimBoarding = 1;
 constexpr int kAnimFlying = 2;
 constexpr int kAnimFiring = 5;
 
-void SetShown(const Ref<SceneObject>& obj, bool shown) {
-    if (SceneObject* o = obj.Get()) o->SetActive(shown);
-}
-
-// Editor arrays may be shorter than the level count; a missing entry reads as `fallback`.
-int At(const std::vector<int>& values, int index, int fallback) {
-    return index >= 0 && index < static_cast<int>(values.size()) ? values[static_cast<size_t>(index)] : fallback;
-}
+using unlock::At;
+using unlock::SetShown;
 
 glm::vec3 Ground(const glm::vec3& p) { return glm::vec3(p.x, 0, p.z); }
 }  // namespace
@@ -118,11 +113,7 @@ float MM_SupportWeapon::SavedCoolTime() const { return UserData::GetCoolTime(ite
 
 // ---------------------------------------------------------------- levels
 
-MM_UpdateCollider* MM_SupportWeapon::Zone(int level) const {
-    if (level < 0 || level >= static_cast<int>(m_UnlockCollider_Objs.size())) return nullptr;
-    SceneObject* obj = m_UnlockCollider_Objs[static_cast<size_t>(level)].Get();
-    return obj ? obj->Get<MM_UpdateCollider>() : nullptr;
-}
+MM_UpdateCollider* MM_SupportWeapon::Zone(int level) const { return unlock::PayZoneAt(m_UnlockCollider_Objs, level); }
 
 MM_Weapon* MM_SupportWeapon::Weapon() const {
     SceneObject* ship = weaponObj.Get();

@@ -6,6 +6,7 @@
 #include "data/UI_Config.h"
 #include "data/UserData.h"
 #include "economy/MM_UpdateCollider.h"
+#include "economy/UnlockLevels.h"
 #include "game/MM_CameraMove.h"
 #include "game/MM_GameManager.h"
 #include "platform/core/FieldList.h"
@@ -23,9 +24,7 @@ namespace {
 constexpr float kFirstUnlockStay = 1.0f;
 constexpr float kFirstUnlockSpeed = 999999.0f;
 
-void SetShown(const platform::Ref<platform::SceneObject>& obj, bool shown) {
-    if (platform::SceneObject* o = obj.Get()) o->SetActive(shown);
-}
+using unlock::SetShown;
 }  // namespace
 
 void MM_Riding::DescribeFields(platform::FieldList& f) {

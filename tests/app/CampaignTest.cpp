@@ -29,6 +29,7 @@
 #include "economy/MM_StartGold.h"
 #include "economy/MM_UpdateCollider.h"
 #include "economy/MM_UpgradeSoldier.h"
+#include "economy/UnlockLevels.h"
 #include "game/MM_LevelManager.h"
 #include "platform/core/Platform.h"
 #include "platform/core/PlatformResources.h"
@@ -350,14 +351,29 @@ struct BaseOffer {
     Purse startPile;
 };
 
-// The highest level index whose thresholds (and every lower one's) hold; -1 for none.
-int TopLevel(const std::vector<int>& levels, const std::vector<int>& playerLevels, size_t count, int R, int P) {
-    int top = -1;
-    for (size_t L = 0; L < count && L < levels.size() && L < playerLevels.size(); ++L) {
-        if (R < levels[L] || P < playerLevels[L]) break;
-        top = static_cast<int>(L);
+// The road below reads every item's thresholds through these two: a level is built only once
+// every lower one was, and a grid offers its highest tier whose thresholds hold.
+TEST(UnlockThresholds, ReadAsTheCampaignOffersThem) {
+    struct Case {
+        const char* name;
+        std::vector<int> levels, playerLevels;
+        size_t count;
+        int R, P, top;
+        size_t tiers;
+    } cases[] = {
+        {"nothing described", {}, {}, 0, 5, 5, -1, 1},
+        {"the first level not reached yet", {3, 5}, {1, 1}, 2, 2, 1, -1, 1},
+        {"reached by campaign, held back by commander level", {1, 2}, {1, 4}, 2, 9, 3, 0, 1},
+        {"every level reached", {1, 2, 4}, {1, 2, 3}, 3, 4, 3, 2, 3},
+        {"a later level whose lower one is not reached", {1, 6, 2}, {1, 1, 1}, 3, 3, 1, 0, 3},
+        {"fewer pay zones than thresholds", {1, 2, 3}, {1, 1, 1}, 2, 9, 9, 1, 3},
+        {"uneven lists stop at the shorter", {1, 2, 3}, {1, 1}, 3, 9, 9, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unlock::TopUnlockedLevel(c.levels, c.playerLevels, c.count, c.R, c.P), c.top);
+        EXPECT_EQ(unlock::OfferedTierCount(c.levels, c.playerLevels, c.R, c.P), c.tiers);
     }
-    return top;
 }
 
 struct LevelBudget {
@@ -471,11 +487,8 @@ protected:
     std::vector<Way> Ways(const BaseOffer::Barracks& b, int R, int P, size_t alreadyBought) const {
         std::vector<Way> ways(1);
         ways[0].bought = alreadyBought;
-        const int top = TopLevel(b.levels, b.playerLevels, b.prices.size(), R, P);
-        // every tier up to the highest whose thresholds hold is offered (tier 0 always)
-        size_t tiers = 1;
-        for (size_t t = 0; t < b.tierLevels.size() && t < b.tierPlayerLevels.size(); ++t)
-            if (R >= b.tierLevels[t] && P >= b.tierPlayerLevels[t]) tiers = t + 1;
+        const int top = unlock::TopUnlockedLevel(b.levels, b.playerLevels, b.prices.size(), R, P);
+        const size_t tiers = unlock::OfferedTierCount(b.tierLevels, b.tierPlayerLevels, R, P);
         int free = 0;
         std::vector<std::pair<int, int>> paid;
         for (size_t t = 0; t < tiers && t < b.tierPrices.size(); ++t)
@@ -589,7 +602,7 @@ protected:
                 }
             // what the level's base lists, bought or not
             for (const BaseOffer::Barracks& br : offer.barracks) {
-                const int top = TopLevel(br.levels, br.playerLevels, br.prices.size(), R, P);
+                const int top = unlock::TopUnlockedLevel(br.levels, br.playerLevels, br.prices.size(), R, P);
                 for (int i = 0; i <= top; ++i) b.listPrice[br.goldType] += br.prices[static_cast<size_t>(i)];
                 for (size_t t = 0; t < br.tierPrices.size(); ++t) {
                     if (t > 0 && (t >= br.tierLevels.size() || R < br.tierLevels[t] || P < br.tierPlayerLevels[t])) continue;
@@ -599,14 +612,14 @@ protected:
 
             // the stations: each level the schedule brings is bought when it first comes
             const BaseOffer::Levels& up = offer.upgrade;
-            const int upTop = TopLevel(up.levels, up.playerLevels, up.prices.size(), R, P);
+            const int upTop = unlock::TopUnlockedLevel(up.levels, up.playerLevels, up.prices.size(), R, P);
             for (int i = 0; i <= upTop; ++i) b.listPrice[up.goldType] += up.prices[static_cast<size_t>(i)];
             for (; upgradeLevels <= upTop; ++upgradeLevels) {
                 b.news[up.goldType] += up.prices[static_cast<size_t>(upgradeLevels)];
                 b.bought += "upgrade station " + std::to_string(upgradeLevels) + ", ";
             }
             const BaseOffer::Levels& gun = offer.gunship;
-            const int gunTop = TopLevel(gun.levels, gun.playerLevels, gun.prices.size(), R, P);
+            const int gunTop = unlock::TopUnlockedLevel(gun.levels, gun.playerLevels, gun.prices.size(), R, P);
             for (int i = 0; i <= gunTop; ++i) b.listPrice[gun.goldType] += gun.prices[static_cast<size_t>(i)];
             for (; gunshipLevels <= gunTop; ++gunshipLevels) {
                 b.news[gun.goldType] += gun.prices[static_cast<size_t>(gunshipLevels)];

@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "app/AppBehaviours.h"
-#include "data/BulletConfig.h"
-#include "data/EnemyConfig.h"
 #include "data/GameTools.h"
-#include "data/LevelConfig.h"
-#include "data/PlayerLevelConfig.h"
-#include "data/SoldierConfig.h"
-#include "data/WeaponConfig.h"
+#include "data/Tables.h"
 #include "platform/core/Platform.h"
 #include "render/SpriteLibrary.h"
 
 // The shipped content as the game loads it: the project's layers, the sprite check on every
-// template, and the six tables. Nothing is started, so tests inspect the held template trees.
-class ShippedContent : public ::testing::Test {
+// template, and the six tables (under their own names). Nothing is started, so tests inspect
+// the held template trees.
+class ShippedContent : public ::testing::Test, protected Tables {
 protected:
     explicit ShippedContent(uint64_t seed = 1) : seed(seed) {}
 
@@ -36,12 +32,8 @@ protected:
         ASSERT_TRUE(sprites->LoadDirectory((std::filesystem::path(GARRISON_ASSET_DIR) / "Sprites").string(), error))
             << error;
         p->Resources().SetSpriteCheck([sprites](const std::string& name) { return sprites->HasSprite(name); });
-        ASSERT_TRUE(GameTools::readJson("Config/LevelConfig", levels, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/EnemyConfig", enemies, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/WeaponConfig", weapons, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/BulletConfig", bullets, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/SoldierConfig", soldiers, error)) << error;
-        ASSERT_TRUE(GameTools::readJson("Config/PlayerLevelConfig", playerLevels, error)) << error;
+        ASSERT_TRUE(ForEach([&](const std::string& path, auto& table) { return GameTools::readJson(path, table, error); }))
+            << error;
     }
 
     // A table row by id, or null.
@@ -57,10 +49,4 @@ protected:
 
     uint64_t seed;
     std::unique_ptr<platform::Platform> p;
-    LevelConfig levels;
-    EnemyConfig enemies;
-    WeaponConfig weapons;
-    BulletConfig bullets;
-    SoldierConfig soldiers;
-    PlayerLevelConfig playerLevels;
 };

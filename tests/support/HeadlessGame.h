@@ -9,12 +9,7 @@ namespace testsupport {
 
 // The game itself with no window, on the shipped content, keeping its save in `dataDir`.
 inline AppOptions HeadlessGame(const std::filesystem::path& dataDir, uint64_t seed) {
-    AppOptions options;
-    options.headless = true;
-    options.assetDir = GARRISON_ASSET_DIR;
-    options.dataDir = dataDir.string();
-    options.seed = seed;
-    return options;
+    return AppOptions::Headless(GARRISON_ASSET_DIR, dataDir.string(), seed);
 }
 
 }  // namespace testsupport
