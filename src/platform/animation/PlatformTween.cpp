@@ -457,7 +457,7 @@ void PlatformTween::Kill(TweenHandle handle, bool complete) {
         d->loops = cycle + 1;
     }
     d->updating = true;
-    Render(*d, FullDuration(*d), true, *d);
+    PutAt(*d, FullDuration(*d), true, *d);
     d->updating = false;
     if (!d->killed) Finish(*d);
 }
@@ -496,7 +496,7 @@ void PlatformTween::Advance(Data& tween, double dt) {
     const bool done = full >= 0 && tween.position >= full - kEndSlack;
     if (done) tween.position = full;
     tween.updating = true;
-    Render(tween, tween.position, true, tween);
+    PutAt(tween, tween.position, true, tween);
     tween.updating = false;
     if (tween.killed) return;
     if (tween.completeRequested) {
@@ -597,7 +597,7 @@ void PlatformTween::ApplyValue(Data& t, float eased) {
     }
 }
 
-void PlatformTween::Render(Data& t, double q, bool fire, Data& root) {
+void PlatformTween::PutAt(Data& t, double q, bool fire, Data& root) {
     if (t.kind == kSequence) {
         RenderSequence(t, q, fire, root);
         return;
@@ -700,7 +700,7 @@ void PlatformTween::Goto(Data& s, double from, double to, bool fire, Data& root)
             const double span = FullDuration(*c);
             const double end = item.at + span;
             if (end <= from || item.at > to) continue;
-            Render(*c, std::clamp(to - item.at, 0.0, span), fire, root);
+            PutAt(*c, std::clamp(to - item.at, 0.0, span), fire, root);
             if (fire && to >= end && c->onComplete && !root.killed) {
                 std::function<void()> callback = c->onComplete;
                 callback();
@@ -715,7 +715,7 @@ void PlatformTween::Goto(Data& s, double from, double to, bool fire, Data& root)
         if (!c) continue;
         const double span = FullDuration(*c);
         if (item.at >= from || item.at + span < to) continue;
-        Render(*c, std::clamp(to - item.at, 0.0, span), fire, root);
+        PutAt(*c, std::clamp(to - item.at, 0.0, span), fire, root);
     }
 }
 

@@ -170,7 +170,7 @@ private:
     void CaptureStart(Data& tween);
     void ApplyValue(Data& tween, float eased);
     // Puts a tween at time q of its own timeline (delay included); fire: run callbacks.
-    void Render(Data& tween, double q, bool fire, Data& root);
+    void PutAt(Data& tween, double q, bool fire, Data& root);
     void RenderSequence(Data& sequence, double q, bool fire, Data& root);
     void Goto(Data& sequence, double from, double to, bool fire, Data& root);
     double FullDuration(const Data& tween) const;  // delay + every loop; -1 for ever

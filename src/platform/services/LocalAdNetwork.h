@@ -99,7 +99,6 @@ private:
 
     AdsSettings settings;
     Random& random;
-    bool initializing = false;
     std::map<AdId, PendingLoad> loads;  // by id, so simultaneous answers come in request order
     std::optional<ShowingVideo> video;
     std::vector<AdId> banners;  // in creation order; the newest shown one is the strip
